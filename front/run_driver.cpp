@@ -1,0 +1,127 @@
+#include "front/run_driver.h"
+
+#include <cinttypes>
+
+#include "engine/char_reader.h"
+#include "engine/code_tables.h"
+#include "engine/group_codec.h"
+#include "front/options.h"
+#include "front/prompts.h"
+#include "platform/console.h"
+#include "platform/process_exit.h"
+#include "version.h"
+
+namespace quadrix {
+namespace {
+
+// A progress line is due once the count is more than this above the last one shown.
+constexpr std::uint64_t progress_step = 1024;
+
+[[noreturn]] void fail_open(const char* name) {
+    console_print(" ERROR, CANNOT OPEN %s\n", name);
+    end_process(1);
+}
+
+void close_one(Stream* stream, const char* name, RunState& state) {
+    if (close_stream(stream) != 0) {
+        console_print(" ERROR, CANNOT close %s\n", name);
+        state.exit_status = 1;
+    }
+}
+
+}  // namespace
+
+void open_files(RunState& state) {
+    if (state.mode != 'e') {
+        state.mode = 'd';
+    }
+    const bool encoding = state.mode == 'e';
+    if (open_stream(state.input_stream, state.input_name, encoding ? "rb" : "r", host_text_rule) !=
+        OpenOutcome::opened) {
+        fail_open(state.input_name);
+    }
+    if (state.quiet == 0) {
+        console_print("\n\nInitializing %s\n", state.output_name);
+    }
+    switch (open_stream(state.output_stream, state.output_name, encoding ? "w" : "wb",
+                        host_text_rule, state.input_stream)) {
+        case OpenOutcome::opened:
+            return;
+        case OpenOutcome::same_file:
+            console_print(" ERROR, CANNOT OVERWRITE INPUT FILE %s\n", state.output_name);
+            end_process(1);
+        case OpenOutcome::failed:
+            break;
+    }
+    fail_open(state.output_name);
+}
+
+std::uint64_t convert_input(RunState& state) {
+    const bool decoding = state.mode == 'd';
+    const std::int16_t values_per_group = decoding ? 4 : 3;
+    const std::int16_t bits_per_value = decoding ? 6 : 8;
+    std::uint64_t converted_count = 0;
+    std::uint64_t progress_mark = 0;
+    do {
+        state.group_bits = 0;
+        state.group_count = 0;
+        while (state.at_end == 0 && state.group_count < values_per_group) {
+            state.group[state.group_count] = static_cast<std::int16_t>(next_input_char(state));
+            ++state.group_count;
+            if (state.at_end == 0) {
+                state.group_bits = static_cast<std::int16_t>(state.group_bits + bits_per_value);
+                ++converted_count;
+            }
+        }
+        const int failed = decoding ? decode_group(state) : encode_group(state);
+        if (failed != 0) {
+            state.exit_status = 1;
+        }
+        if (state.quiet == 0 && progress_mark + progress_step < converted_count) {
+            console_print("%9" PRIu64 "\r", converted_count);
+            console_flush();
+            progress_mark = converted_count;
+        }
+        // After a failed write the rest of the input is not read: a full
+        // disk would otherwise print one message for every value left.
+        if (failed != 0) {
+            break;
+        }
+    } while (state.at_end == 0);
+    return converted_count;
+}
+
+void close_files(RunState& state) {
+    close_one(state.input_stream, state.input_name, state);
+    close_one(state.output_stream, state.output_name, state);
+    state.input_stream = nullptr;
+    state.output_stream = nullptr;
+}
+
+int run_quadrix(RunState& state, int argc, char** argv) {
+    console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
+                  quadrix_version);
+    build_decode_table();
+    const int name_count = parse_arguments(state, argc, argv);
+    if (state.quiet == 0) {
+        console_write("\n\n");
+        console_write("\n");
+        console_write("\n");
+        console_write("\n(-l (or L) option displays license information.)\n");
+    }
+    if (name_count < 2) {
+        ask_for_missing_names(state, name_count);
+    }
+    open_files(state);
+    if (state.quiet == 0) {
+        console_print("%9" PRIu64 " characters converted.\r", std::uint64_t{0});
+    }
+    const std::uint64_t converted_count = convert_input(state);
+    close_files(state);
+    if (state.quiet == 0) {
+        console_print("%9" PRIu64 " characters converted.\n", converted_count);
+    }
+    return state.exit_status;
+}
+
+}  // namespace quadrix

@@ -1,0 +1,32 @@
+// The console: buffered standard output and standard input. Output text is
+// written unchanged ("\n" is this host's line end; "\r" and "\b" go out as
+// the control bytes). Every read of standard input flushes standard output
+// first, so a prompt is on the screen before the program waits.
+#pragma once
+
+#include <cstddef>
+
+namespace quadrix {
+
+void console_write(const char* text, std::size_t length);
+void console_write(const char* text);
+// Formatted output through a fixed buffer; a message longer than that buffer
+// is cut there (no message of the program comes near it).
+void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_flush();
+
+// One byte of standard input, 0 to 255, or -1 at the end of the input. The
+// rest of the line stays for later reads.
+int console_read_char();
+
+enum class LineRead {
+    line,          // a line is in the buffer, its line end removed
+    too_long,      // the line did not fit; the buffer holds its start, the rest was read and dropped
+    end_of_input,  // nothing was left to read; the buffer is unchanged
+};
+
+// Reads one line into `buffer` (room for `size` bytes, the terminating NUL
+// included). The line feed and a carriage return right before it are removed.
+LineRead console_read_line(char* buffer, std::size_t size);
+
+}  // namespace quadrix

@@ -1,0 +1,80 @@
+// Buffered file streams opened by name, with the four modes the program
+// uses: "r", "rb", "w" and "wb". They stand on POSIX file descriptors and
+// fixed, statically allocated buffers; nothing is allocated at run time.
+//
+// Line ends on this host are a single line feed, so text-mode writing passes
+// every byte unchanged; text-mode reading follows the stream's TextRule.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/text_rule.h"
+
+namespace quadrix {
+
+// Bytes moved per read or write call.
+inline constexpr std::size_t stream_buffer_size = 256 * 1024;
+
+struct Stream {
+    int fd = -1;
+    bool in_use = false;
+    bool writing = false;
+    bool text = false;
+    bool failed = false;  // a read or write call reported an error
+    bool ended = false;   // the end of the data was seen; reads give -1 from now on
+    TextRule rule = TextRule::drop_cr_before_lf;
+    unsigned char* buffer = nullptr;
+    // Bytes a read or write call may use; at most stream_buffer_size. Tests
+    // lower it to put buffer boundaries where they want them.
+    std::size_t capacity = 0;
+    std::size_t pos = 0;  // reading: index of the next byte to deliver
+    std::size_t len = 0;  // reading: bytes held; writing: bytes waiting to be written
+};
+
+enum class OpenOutcome {
+    opened,
+    failed,     // the file cannot be opened or created
+    same_file,  // writing: the name leads to the file of the stream to keep apart
+};
+
+// Opens `name` with an fopen-style mode. Opening for writing creates the file
+// or empties it, except when the file is the one `keep_apart` reads or writes
+// (same device and inode, through any link): then nothing is changed and the
+// outcome is same_file. A directory cannot be opened for reading.
+OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
+                        const Stream* keep_apart = nullptr);
+
+// Writes what is buffered, closes the descriptor and frees the stream.
+// Returns 0, or -1 when the buffered data cannot be written or the close fails.
+int close_stream(Stream* stream);
+
+// Closes every stream still open, ignoring failures; used when the process ends.
+void close_all_streams();
+
+int get_byte_slow(Stream* stream);
+int put_byte_slow(Stream* stream, int value);
+
+// The next byte, 0 to 255, or -1 at the end of the data or on a read error
+// (`failed` tells which).
+inline int get_byte(Stream* stream) {
+    if (stream->pos < stream->len) {
+        const int value = stream->buffer[stream->pos];
+        if (!stream->text || (value != '\r' && value != 26)) {
+            ++stream->pos;
+            return value;
+        }
+    }
+    return get_byte_slow(stream);
+}
+
+// Writes the low 8 bits of `value`. Returns them as 0 to 255, or -1 when the
+// buffer had to be written out and that failed; the byte is then lost.
+inline int put_byte(Stream* stream, int value) {
+    if (stream->len < stream->capacity) {
+        stream->buffer[stream->len++] = static_cast<unsigned char>(value);
+        return value & 0xFF;
+    }
+    return put_byte_slow(stream, value);
+}
+
+}  // namespace quadrix
