@@ -12,7 +12,9 @@ unsigned slot_value(const RunState& state, int slot) {
     return decode_table[static_cast<unsigned>(state.group[slot]) & 0xFFu];
 }
 
-bool byte_is_due(const RunState& state) { return state.group_bits >= 8; }
+bool byte_is_due(const RunState& state) {
+    return state.group_bits >= 8;
+}
 
 void write_byte(RunState& state, unsigned byte, int& result) {
     result |= put_output_char(state, static_cast<int>(byte & 0xFFu));

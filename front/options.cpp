@@ -38,7 +38,8 @@ void walk_option_word(RunState& state, const char* argument) {
                 if (letter == 'q' || letter == 'Q') {
                     state.quiet = 1;
                 } else {
-                    state.mode = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+                    state.mode =
+                        static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
                 }
                 if (remaining < 3) {
                     return;

@@ -45,8 +45,8 @@ void ask_for_mode(RunState& state) {
 
 bool make_output_name(RunState& state) {
     const char* dot = std::strchr(state.input_name, '.');
-    const std::size_t kept =
-        dot != nullptr ? static_cast<std::size_t>(dot - state.input_name) + 1 : std::strlen(state.input_name);
+    const std::size_t kept = dot != nullptr ? static_cast<std::size_t>(dot - state.input_name) + 1
+                                            : std::strlen(state.input_name);
     const std::size_t extension = std::strlen(state.out_extension);
     if (kept + extension > static_cast<std::size_t>(name_limit)) {
         return false;

@@ -81,7 +81,9 @@ void console_write(const char* text, std::size_t length) {
     }
 }
 
-void console_write(const char* text) { console_write(text, std::strlen(text)); }
+void console_write(const char* text) {
+    console_write(text, std::strlen(text));
+}
 
 void console_print(const char* format, ...) {
     char message[1024];

@@ -20,8 +20,8 @@ void console_flush();
 int console_read_char();
 
 enum class LineRead {
-    line,          // a line is in the buffer, its line end removed
-    too_long,      // the line did not fit; the buffer holds its start, the rest was read and dropped
+    line,      // a line is in the buffer, its line end removed
+    too_long,  // the line did not fit; the buffer holds its start, the rest was read and dropped
     end_of_input,  // nothing was left to read; the buffer is unchanged
 };
 

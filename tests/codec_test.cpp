@@ -1,0 +1,146 @@
+// The text format as the group codec writes and reads it, one group at a
+// time and over whole inputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/code_tables.h"
+#include "engine/group_codec.h"
+#include "support/engine_fixture.h"
+
+namespace quadrix::test {
+namespace {
+
+TEST(CodeTables, DecodeTableIsTheReverseOfTheAlphabet) {
+    build_decode_table();
+    int members = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (decode_table[c] != not_in_alphabet) {
+            ASSERT_EQ(alphabet[decode_table[c]], c);
+            ++members;
+        }
+    }
+    EXPECT_EQ(members, 64);
+    EXPECT_EQ(decode_table['='], not_in_alphabet);
+    EXPECT_EQ(decode_table['\n'], not_in_alphabet);
+}
+
+struct FormatCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+void PrintTo(const FormatCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
+
+class EncodedFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(EncodedFormat, EncodesAndDecodesBack) {
+    RunState encoder;
+    EXPECT_EQ(convert_in_process(encoder, 'e', GetParam().bytes), GetParam().text);
+    EXPECT_EQ(encoder.exit_status, 0);
+    RunState decoder;
+    EXPECT_EQ(convert_in_process(decoder, 'd', GetParam().text), GetParam().bytes);
+}
+
+const std::string line_of_60 = std::string(60, 'A') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodedFormat,
+    ::testing::Values(FormatCase{"empty", "", ""}, FormatCase{"abc", "abc", "YWJj"},
+                      FormatCase{"ab", "ab", "YWI"}, FormatCase{"a", "a", "YQ"},
+                      FormatCase{"ones", "\xFF\xFF\xFF", "////"},
+                      FormatCase{"zeros", std::string(3, '\0'), "AAAA"},
+                      FormatCase{"controls", "\r\n\x1A", "DQoa"},
+                      FormatCase{"line_45", std::string(45, '\0'), line_of_60},
+                      FormatCase{"line_46", std::string(46, '\0'), line_of_60 + "AA"},
+                      FormatCase{"line_90", std::string(90, '\0'), line_of_60 + line_of_60}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(EncodedFormat, EveryLengthMatchesTheReferenceAndRoundTrips) {
+    const std::string data = random_bytes(400, 7);
+    for (std::size_t length = 0; length <= data.size(); ++length) {
+        const std::string bytes = data.substr(0, length);
+        RunState encoder;
+        const std::string text = convert_in_process(encoder, 'e', bytes);
+        ASSERT_EQ(text, reference_encode(bytes)) << length;
+        ASSERT_EQ(encoder.line_column,
+                  static_cast<std::int16_t>((text.size() - text.size() / 61) % 60))
+            << length;
+        RunState decoder;
+        ASSERT_EQ(convert_in_process(decoder, 'd', text), bytes) << length;
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string text;
+    std::string bytes;
+};
+
+void PrintTo(const DecodeCase& test_case, std::ostream* out) {
+    *out << test_case.name;
+}
+
+class ForgivingDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ForgivingDecode, SkipsWhatIsOutsideTheAlphabet) {
+    RunState state;
+    EXPECT_EQ(convert_in_process(state, 'd', GetParam().text), GetParam().bytes);
+    EXPECT_EQ(state.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForgivingDecode,
+                         ::testing::Values(DecodeCase{"lone_char", "Y", ""},
+                                           DecodeCase{"leftover_bits", "YR", "a"},
+                                           DecodeCase{"padding", "YQ==", "a"},
+                                           DecodeCase{"padding_mid", "YQ==YQ==", "\x61\x06\x10"},
+                                           DecodeCase{"group_over_line", "YWJ\nj", "abc"},
+                                           DecodeCase{"crlf", "YWJj\r\nYWJj\r\n", "abcabc"},
+                                           DecodeCase{"noise", " Y\tW=J\xC3\xA9j\r", "abc"},
+                                           DecodeCase{"only_noise", "==== \n\r\n  ==", ""},
+                                           DecodeCase{"newline_byte", "Cg", "\n"},
+                                           DecodeCase{"cr_byte", "DQ", "\r"}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Group by group, with the budgets and end-of-input zeros the driver
+// leaves, to pin the values written for short groups.
+TEST(GroupCodec, WritesAsManyValuesAsTheBudgetHolds) {
+    build_decode_table();
+    struct Group {
+        std::int16_t slots[4];
+        std::int16_t bits;
+    };
+    const Group encode_groups[] = {{{'a', 'b', 'c', 0}, 24},
+                                   {{'a', 'b', 0, 0}, 16},
+                                   {{'a', 0, 'c', 0}, 8},
+                                   {{0, 'b', 'c', 0}, 0}};
+    const Group decode_groups[] = {{{'Y', 'W', 'J', 'j'}, 24},
+                                   {{'Y', 'W', 'I', 0}, 18},
+                                   {{'Y', 'Q', 0, 'j'}, 12},
+                                   {{'Y', 0, 'J', 'j'}, 6},
+                                   {{0, 'W', 'J', 'j'}, 0}};
+    ScratchDir dir;
+    for (const char mode : {'e', 'd'}) {
+        RunState state;
+        ASSERT_EQ(open_stream(state.output_stream, dir.file("out").c_str(), "wb",
+                              TextRule::drop_cr_before_lf),
+                  OpenOutcome::opened);
+        for (const Group& group :
+             mode == 'e' ? std::vector<Group>(std::begin(encode_groups), std::end(encode_groups))
+                         : std::vector<Group>(std::begin(decode_groups), std::end(decode_groups))) {
+            std::copy(std::begin(group.slots), std::end(group.slots), state.group);
+            state.group_bits = group.bits;
+            EXPECT_EQ(mode == 'e' ? encode_group(state) : decode_group(state), 0);
+        }
+        ASSERT_EQ(close_stream(state.output_stream), 0);
+        EXPECT_EQ(read_file(dir.file("out")), mode == 'e' ? "YWJjYWIYQ" : "abcaba");
+        EXPECT_EQ(state.line_column, mode == 'e' ? 9 : 0) << "only the encoder counts columns";
+    }
+}
+
+}  // namespace
+}  // namespace quadrix::test
