@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Checks what a user gets from a built tree: `cmake --install` into a
+# scratch prefix, and the Debian package that `cpack -G DEB` makes from the
+# same tree, unpacked into a scratch root. In both the file list must be
+# exactly the expected one, the manual page must render without warnings,
+# and the installed programs must convert a file both ways.
+#
+#   tests/install/check_install.sh BUILD_DIR [--system-install]
+#
+# --system-install also installs the package with apt-get, runs the
+# programs from the PATH and removes the package again (root only).
+# The package steps need dpkg-dev (dpkg-shlibdeps); the manual page checks
+# use groff, man and lintian where they are installed.
+set -euo pipefail
+
+build=$(cd "${1:?usage: $0 BUILD_DIR [--system-install]}" && pwd)
+system_install=${2:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "check_install: $*" >&2
+    exit 1
+}
+step() { echo "== $*"; }
+
+# The version the build was configured with, from the project itself.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
+# Lists every file and link under a root as "path" or "path -> target".
+list_tree() {
+    (cd "$1" && find . ! -type d | sort | while read -r path; do
+        if [ -L "$path" ]; then
+            echo "${path#./} -> $(readlink "$path")"
+        else
+            echo "${path#./}"
+        fi
+    done)
+}
+
+expect_tree() {
+    local root=$1
+    shift
+    local expected actual
+    expected=$(printf '%s\n' "$@" | sort)
+    actual=$(list_tree "$root")
+    if [ "$expected" != "$actual" ]; then
+        diff <(echo "$expected") <(echo "$actual") >&2 || true
+        fail "unexpected files under $root (- expected, + found)"
+    fi
+}
+
+# Runs both programs from a bin folder: a file of every byte value encoded
+# by one and decoded by the other, both ways round, and one known encoding.
+check_programs() {
+    local bin=$1 work="$scratch/run"
+    rm -rf "$work" && mkdir "$work"
+    local byte
+    for byte in $(seq 0 255) $(seq 255 -3 0); do
+        printf "\\$(printf '%03o' "$byte")"
+    done >"$work/bytes.bin"
+    printf 'abc' >"$work/abc.txt"
+    run() { (cd "$work" && "$bin/$1" "${@:2}" </dev/null >/dev/null) || fail "$bin/$*: status $?"; }
+    run quadrix -e -q bytes.bin bytes.b64
+    run quadrix16 -d -q bytes.b64 bytes16.bin
+    cmp -s "$work/bytes.bin" "$work/bytes16.bin" || fail "$bin: quadrix16 does not decode what quadrix encodes"
+    run quadrix16 -e -q bytes.bin bytes16.b64
+    run quadrix -q bytes16.b64 bytes.out
+    cmp -s "$work/bytes.bin" "$work/bytes.out" || fail "$bin: quadrix does not decode what quadrix16 encodes"
+    [ "$(head -1 "$work/bytes.b64" | tr -d '\n' | wc -c)" = 60 ] || fail "$bin: lines are not 60 characters"
+    run quadrix -eq abc.txt abc.b64
+    [ "$(cat "$work/abc.b64")" = YWJj ] || fail "$bin: abc does not encode to YWJj"
+    local banner
+    banner=$("$bin/quadrix" -q -h </dev/null | head -1) || true
+    [ "$banner" = "QUADRIX $version  MIME base 64 file converter  (c) 2026 the QUADRIX authors" ] ||
+        fail "$bin: banner $banner"
+}
+
+# The page must carry the project version and render without a warning.
+check_manual() {
+    local page=$1 text
+    text=$(zcat -f "$page")
+    grep -q "^\\.TH QUADRIX 1 .*\"quadrix $version\"" <<<"$text" || fail "$page: not version $version"
+    if command -v groff >/dev/null; then
+        local warnings
+        warnings=$(groff -ww -man -z <<<"$text" 2>&1)
+        [ -z "$warnings" ] || fail "$page: groff: $warnings"
+    fi
+    if command -v man >/dev/null; then
+        local warnings
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "$page: man: $warnings"
+        LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'quadrix, quadrix16 - convert' ||
+            fail "$page: man -l does not show the page"
+    fi
+}
+
+step "cmake --install into a scratch prefix"
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expect_tree "$prefix" \
+    bin/quadrix bin/quadrix16 \
+    share/man/man1/quadrix.1 "share/man/man1/quadrix16.1 -> quadrix.1" \
+    share/doc/quadrix/README.md share/doc/quadrix/LICENSE
+check_manual "$prefix/share/man/man1/quadrix.1"
+check_programs "$prefix/bin"
+
+if ! command -v dpkg-shlibdeps >/dev/null; then
+    echo "check_install: dpkg-shlibdeps missing (package dpkg-dev): no package checks" >&2
+    exit 1
+fi
+
+step "cpack -G DEB"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$scratch/cpack.log")"
+arch=$(dpkg --print-architecture)
+deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "package version $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "package architecture $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(field Depends)"
+[ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
+
+step "dpkg -c and dpkg -x into a scratch root"
+listed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+[ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md \
+    usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
+    usr/share/man/man1/quadrix16.1.gz | sort)" ] || fail "dpkg -c lists: $listed"
+[ "$(dpkg -c "$deb" | awk '{ print $2 }' | sort -u)" = root/root ] || fail "files not owned by root"
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+expect_tree "$root" \
+    usr/bin/quadrix usr/bin/quadrix16 \
+    usr/share/man/man1/quadrix.1.gz "usr/share/man/man1/quadrix16.1.gz -> quadrix.1.gz" \
+    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright
+gzip -t "$root/usr/share/man/man1/quadrix.1.gz"
+check_manual "$root/usr/share/man/man1/quadrix.1.gz"
+check_programs "$root/usr/bin"
+
+if command -v lintian >/dev/null; then
+    step "lintian, manual page checks"
+    hints=$(lintian --check-part documentation/manual --info --pedantic "$deb" 2>/dev/null)
+    [ -z "$hints" ] || fail "lintian: $hints"
+fi
+
+if [ "$system_install" = --system-install ]; then
+    step "apt-get install of the package, and removal"
+    [ "$(id -u)" = 0 ] || fail "--system-install needs root"
+    dpkg -s quadrix >/dev/null 2>&1 && fail "quadrix is installed already; not touching it"
+    apt=(apt-get -q -y -o DPkg::Lock::Timeout=300)
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install "$deb" >/dev/null
+    trap 'DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge quadrix >/dev/null; rm -rf "$scratch"' EXIT
+    check_programs "$(dirname "$(command -v quadrix)")"
+    [ "$(command -v quadrix16)" = /usr/bin/quadrix16 ] || fail "quadrix16 is not /usr/bin/quadrix16"
+    # Some minimal images keep dpkg from unpacking manual pages at all.
+    if command -v man >/dev/null && [ -e /usr/share/man/man1/quadrix.1.gz ]; then
+        man -w quadrix16 >/dev/null || fail "man does not find quadrix16"
+    fi
+fi
+
+echo "check_install: all checks passed"
