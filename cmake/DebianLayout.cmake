@@ -16,3 +16,13 @@ file(REMOVE ${man}/quadrix16.1)
 file(CREATE_LINK quadrix.1.gz ${man}/quadrix16.1.gz SYMBOLIC)
 
 file(RENAME ${doc}/LICENSE ${doc}/copyright)
+
+# A native package carries its own changelog; this one names the version
+# and the date the package was made (SOURCE_DATE_EPOCH when it is set).
+string(TIMESTAMP made "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${doc}/changelog
+     "quadrix (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium\n\n"
+     "  * Package of QUADRIX ${CPACK_PACKAGE_VERSION}.\n\n"
+     " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${made}\n")
+execute_process(COMMAND ${GZIP} -9 -n -f changelog WORKING_DIRECTORY ${doc}
+                COMMAND_ERROR_IS_FATAL ANY)

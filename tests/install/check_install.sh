@@ -129,7 +129,7 @@ grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(fi
 step "dpkg -c and dpkg -x into a scratch root"
 listed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md \
-    usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
+    usr/share/doc/quadrix/changelog.gz usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
     usr/share/man/man1/quadrix16.1.gz | sort)" ] || fail "dpkg -c lists: $listed"
 [ "$(dpkg -c "$deb" | awk '{ print $2 }' | sort -u)" = root/root ] || fail "files not owned by root"
 root="$scratch/root"
@@ -137,8 +137,8 @@ dpkg -x "$deb" "$root"
 expect_tree "$root" \
     usr/bin/quadrix usr/bin/quadrix16 \
     usr/share/man/man1/quadrix.1.gz "usr/share/man/man1/quadrix16.1.gz -> quadrix.1.gz" \
-    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright
-gzip -t "$root/usr/share/man/man1/quadrix.1.gz"
+    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright usr/share/doc/quadrix/changelog.gz
+gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz"
 check_manual "$root/usr/share/man/man1/quadrix.1.gz"
 check_programs "$root/usr/bin"
 
