@@ -9,7 +9,7 @@
 #
 # --system-install also installs the package with apt-get, runs the
 # programs from the PATH and removes the package again (root only).
-# The package steps need dpkg-dev (dpkg-shlibdeps); the manual page checks
+# The package steps need dpkg-dev and file; the manual page checks
 # use groff, man and lintian where they are installed.
 set -euo pipefail
 
@@ -106,10 +106,9 @@ expect_tree "$prefix" \
 check_manual "$prefix/share/man/man1/quadrix.1"
 check_programs "$prefix/bin"
 
-if ! command -v dpkg-shlibdeps >/dev/null; then
-    echo "check_install: dpkg-shlibdeps missing (package dpkg-dev): no package checks" >&2
-    exit 1
-fi
+# CPack's dependency computation runs file(1) and dpkg-shlibdeps.
+command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
+command -v file >/dev/null || fail "file missing (package file)"
 
 step "cpack -G DEB"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
