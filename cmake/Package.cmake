@@ -1,4 +1,4 @@
-# The Debian package: `cpack -G DEB` in the build tree gives
+# The Debian package: `cpack` (or `cpack -G DEB`) in the build tree gives
 # quadrix_<version>_<architecture>.deb.
 set(QUADRIX_PACKAGE_MAINTAINER "QUADRIX authors <quadrix@localhost>"
     CACHE STRING "Maintainer field of the Debian package: set it to the packager's name and address")
@@ -19,6 +19,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUADRIX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -26,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Debian keeps manual pages gzipped and the licence as the copyright file.
+# Debian's own layout (manual pages gzipped, copyright and changelog files)
+# is made on the staged files, for the Debian package only.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake)
 set(CPACK_QUADRIX_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_QUADRIX_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
