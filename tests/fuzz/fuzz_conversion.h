@@ -1,0 +1,35 @@
+// Runs one whole conversion in-process through the real streams and the run
+// driver's conversion loop, on files in a scratch folder (on a memory file
+// system where the host has one).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace quadrix::fuzz {
+
+struct Converted {
+    std::string output;  // the output file's bytes
+    std::uint64_t count = 0;
+    int exit_status = 0;
+    bool closed = false;  // both closes succeeded
+};
+
+// Writes `input` to a file, converts it with `mode` ('e' or 'd') and the
+// given stream capacities, closes both streams and reads the output back.
+Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
+                  std::size_t output_capacity);
+
+// A stream capacity from one byte of fuzz input: mostly small, so that
+// buffer boundaries fall everywhere in a short input, now and then the full
+// buffer.
+std::size_t capacity_from(unsigned char byte);
+
+// The alphabet position of `c`, or -1 outside the alphabet; written apart
+// from the engine's table.
+int alphabet_value(unsigned char c);
+
+}  // namespace quadrix::fuzz

@@ -1,0 +1,231 @@
+// Whole runs against the host's own faults: a device that is full from the
+// start, a disk that fills after many buffers (a file size limit), outputs
+// that cannot be created, an input over 4 GiB, and runs that are
+// interrupted by SIGINT or lose their console (SIGPIPE). Each leaves the
+// input as it was and nothing worse than a partial output file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/expected_console.h"
+#include "support/programs.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+namespace quadrix::test {
+namespace {
+
+constexpr std::size_t buffer_bytes = 256 * 1024;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class HostFaults : public ::testing::Test {
+  protected:
+    RunResult run(const std::vector<std::string>& arguments) {
+        return run_program(quadrix_program, arguments, "", dir.path());
+    }
+    // An input for `mode` and the whole output a run makes of it.
+    void make_input(const std::string& mode, std::size_t bytes, unsigned seed) {
+        const std::string data = random_bytes(bytes, seed);
+        input = mode == "-e" ? data : reference_encode(data);
+        expected = mode == "-e" ? reference_encode(data) : data;
+        write_file(dir.file("in"), input);
+    }
+    ScratchDir dir;
+    std::string input;
+    std::string expected;
+};
+
+struct CloseCase {
+    const char* mode;
+    std::string input;
+    std::uint64_t count;
+};
+
+TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
+    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::vector<CloseCase> cases = {
+        {"-e", random_bytes(1000, 3), 1000},
+        {"-d", "YWJj\nYWI\n", 7},
+        {"-d", reference_encode(random_bytes(700, 4)), 934},
+    };
+    for (const CloseCase& c : cases) {
+        write_file(dir.file("in"), c.input);
+        const RunResult result = run({c.mode, "in", "full"});
+        EXPECT_EQ(result.status, 1) << c.mode << " " << c.count;
+        EXPECT_EQ(result.output, banner() + notice() + initializing("full") + count_line(0, '\r') +
+                                     " ERROR, CANNOT close full\n" + count_line(c.count, '\n'))
+            << c.mode << " " << c.count;
+    }
+}
+
+TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
+    // The limit falls inside the fifth buffer, so its write is cut short
+    // before it fails.
+    const std::uint64_t limit = 4 * buffer_bytes + 1000;
+    for (const std::string mode : {"-e", "-d"}) {
+        make_input(mode, 2 * 1024 * 1024, 21);
+        ChildOptions options;
+        options.file_size_limit = limit;
+        Child child = start_program(quadrix_program, {mode, "in", "out"}, dir.path(), options);
+        const RunResult result = finish_program(child);
+        EXPECT_EQ(result.status, 1) << mode;
+        EXPECT_EQ(occurrences(result.output, " ERROR, CANNOT WRITE TO FILE out\n"), 1u) << mode;
+        EXPECT_EQ(result.output.find("READ"), std::string::npos) << mode;
+        EXPECT_TRUE(ends_with(result.output, " characters converted.\n")) << mode;
+        const std::string written = read_file(dir.file("out"));
+        EXPECT_EQ(written.size(), limit) << mode;
+        EXPECT_TRUE(written == expected.substr(0, written.size())) << mode;
+        EXPECT_TRUE(read_file(dir.file("in")) == input) << mode;
+    }
+}
+
+TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("nowhere/x", dir.file("dangling").c_str()), 0);
+    for (const std::string mode : {"-e", "-d"}) {
+        make_input(mode, 500, 8);
+        for (const std::string output : {"folder", "nowhere/out", "dangling", "in/out"}) {
+            const RunResult result = run({mode, "in", output});
+            EXPECT_EQ(result.status, 1) << mode << " " << output;
+            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
+                                         " ERROR, CANNOT OPEN " + output + "\n")
+                << mode << " " << output;
+            EXPECT_TRUE(read_file(dir.file("in")) == input) << mode << " " << output;
+        }
+        EXPECT_FALSE(file_exists(dir.file("nowhere"))) << mode;
+    }
+}
+
+TEST_F(HostFaults, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("..", dir.file("sub/up").c_str()), 0);
+    for (const std::string mode : {"-e", "-d"}) {
+        make_input(mode, 4000, 12);
+        ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("sub/hard").c_str()), 0);
+        ASSERT_EQ(::symlink("sub/hard", dir.file("soft").c_str()), 0);
+        for (const std::string output : {"sub/up/in", "sub/../in", "soft", "sub/up/sub/hard"}) {
+            const RunResult result = run({mode, "in", output});
+            EXPECT_EQ(result.status, 1) << mode << " " << output;
+            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
+                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
+                << mode << " " << output;
+            ASSERT_TRUE(read_file(dir.file("in")) == input) << mode << " " << output;
+        }
+        ASSERT_EQ(::unlink(dir.file("soft").c_str()), 0);
+        ASSERT_EQ(::unlink(dir.file("sub/hard").c_str()), 0);
+    }
+}
+
+struct Interruption {
+    const char* name;
+    const char* mode;
+    int signal;  // the signal that ends the run
+};
+
+void PrintTo(const Interruption& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Interrupted : public HostFaults, public ::testing::WithParamInterface<Interruption> {};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Interrupted,
+                         ::testing::Values(Interruption{"sigint_encode", "-e", SIGINT},
+                                           Interruption{"sigint_decode", "-d", SIGINT},
+                                           Interruption{"sigpipe_encode", "-e", SIGPIPE},
+                                           Interruption{"sigpipe_decode", "-d", SIGPIPE}),
+                         [](const auto& test_case) { return test_case.param.name; });
+
+// The console output of the whole run is far more than the pipe and the
+// console's buffer hold, so once the first progress line has been read the
+// run cannot end before the signal, whatever the timing.
+TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
+    const Interruption& c = GetParam();
+    make_input(c.mode, 8 * 1024 * 1024, 33);
+    ChildOptions options;
+    options.small_pipe = true;
+    Child child = start_program(quadrix_program, {c.mode, "in", "out"}, dir.path(), options);
+    ASSERT_TRUE(read_until_returns(child, 2)) << child.seen;
+    EXPECT_EQ(child.seen.substr(0, banner().size()), banner());
+    if (c.signal == SIGINT) {
+        ::kill(child.pid, SIGINT);
+    } else {
+        close_output(child);
+    }
+    const RunResult result = finish_program(child);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_TRUE(read_file(dir.file("in")) == input);
+    const std::string written = read_file(dir.file("out"));
+    EXPECT_LT(written.size(), expected.size());
+    EXPECT_TRUE(written == expected.substr(0, written.size()));
+}
+
+TEST_F(HostFaults, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
+    make_input("-e", 8 * 1024 * 1024, 34);
+    ChildOptions options;
+    options.small_pipe = true;
+    options.ignore_sigpipe = true;
+    Child child = start_program(quadrix_program, {"-e", "in", "out"}, dir.path(), options);
+    ASSERT_TRUE(read_until_returns(child, 2)) << child.seen;
+    close_output(child);
+    const RunResult result = finish_program(child);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(read_file(dir.file("in")) == input);
+    EXPECT_TRUE(read_file(dir.file("out")) == expected);
+}
+
+// Progress counts of a run's console output, in order, and the final count.
+void read_counts(const std::string& output, std::vector<std::uint64_t>& shown,
+                 std::uint64_t& last) {
+    const std::string words = " characters converted.";
+    std::size_t at = output.find(words + "\r");
+    ASSERT_NE(at, std::string::npos);
+    at += words.size() + 1;
+    for (std::size_t end = output.find('\r', at); end != std::string::npos;
+         end = output.find('\r', at)) {
+        shown.push_back(std::stoull(output.substr(at, end - at)));
+        at = end + 1;
+    }
+    ASSERT_TRUE(ends_with(output, words + "\n"));
+    last = std::stoull(output.substr(at, output.size() - at - words.size() - 1));
+}
+
+TEST_F(HostFaults, InputOverFourGibibytesIsCountedInFull) {
+    // A sparse file of zero bytes, 4 GiB and a few progress steps more,
+    // encoded into a link to /dev/null.
+    const std::uint64_t size = (std::uint64_t{1} << 32) + 4099;
+    write_file(dir.file("big"), "");
+    ASSERT_EQ(::truncate(dir.file("big").c_str(), static_cast<off_t>(size)), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
+    const RunResult result = run({"-e", "big", "null"});
+    EXPECT_EQ(result.status, 0);
+    std::vector<std::uint64_t> shown;
+    std::uint64_t last = 0;
+    read_counts(result.output, shown, last);
+    EXPECT_EQ(last, size);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.back(), std::uint64_t{1} << 32) << "the progress line goes on past 4 GiB";
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        ASSERT_GT(shown[i], shown[i - 1] + 1024) << i;
+    }
+}
+
+}  // namespace
+}  // namespace quadrix::test

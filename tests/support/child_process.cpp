@@ -1,0 +1,116 @@
+#include "support/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quadrix::test {
+namespace {
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become_program(const std::string& program, char** argv, const std::string& folder,
+                                 const ChildOptions& options, int output) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+        ::_exit(127);
+    }
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (options.file_size_limit != 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{options.file_size_limit, options.file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(127);
+        }
+    }
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+}
+
+// Reads one chunk into `seen`; false at the end of the output.
+bool read_some(Child& child) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(child.output, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        child.seen.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+}  // namespace
+
+Child start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& folder, const ChildOptions& options) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    Child child;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return child;
+    }
+    if (options.small_pipe) {
+        ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    }
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        become_program(program, argv.data(), folder, options, ends[1]);
+    }
+    ::close(ends[1]);
+    child.output = ends[0];
+    return child;
+}
+
+bool read_until_returns(Child& child, int count) {
+    while (std::count(child.seen.begin(), child.seen.end(), '\r') < count) {
+        if (!read_some(child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void close_output(Child& child) {
+    if (child.output >= 0) {
+        ::close(child.output);
+        child.output = -1;
+    }
+}
+
+RunResult finish_program(Child& child) {
+    if (child.output >= 0) {
+        while (read_some(child)) {
+        }
+        close_output(child);
+    }
+    RunResult result;
+    int status = 0;
+    if (child.pid > 0 && ::waitpid(child.pid, &status, 0) == child.pid) {
+        if (WIFEXITED(status)) {
+            result.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.signal = WTERMSIG(status);
+        }
+    }
+    result.output = child.seen;
+    return result;
+}
+
+}  // namespace quadrix::test

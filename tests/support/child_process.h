@@ -1,0 +1,47 @@
+// Runs a program as a child process whose standard output the test reads
+// through a pipe while the child runs, so that a test can act at a known
+// point of the run: send a signal, close the pipe, or just wait.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace quadrix::test {
+
+struct ChildOptions {
+    // Largest file the child may write (RLIMIT_FSIZE); 0 for no limit. A
+    // write past it fails with EFBIG, as on a disk that has filled.
+    std::uint64_t file_size_limit = 0;
+    // Standard output's pipe holds one page only, so a child that writes
+    // more than that, unread, waits inside its write.
+    bool small_pipe = false;
+    bool ignore_sigpipe = false;
+};
+
+struct Child {
+    pid_t pid = -1;
+    int output = -1;   // read end of the child's standard output
+    std::string seen;  // standard output read so far
+};
+
+// Starts `program` in `folder` with standard input at its end at once.
+Child start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& folder, const ChildOptions& options = {});
+
+// Reads standard output until `count` carriage returns have been seen.
+// False when the output ended first.
+bool read_until_returns(Child& child, int count);
+
+// Closes the test's end of the standard output pipe.
+void close_output(Child& child);
+
+// Reads what is left of standard output (unless closed), waits for the end
+// of the child and tells how it ended.
+RunResult finish_program(Child& child);
+
+}  // namespace quadrix::test
