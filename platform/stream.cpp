@@ -180,8 +180,11 @@ int get_byte_slow(Stream* stream) {
     }
 }
 
+// Once a write has failed nothing more reaches the file, even if the device
+// has room again by then: the file keeps a correct beginning of the output
+// and never a gap.
 int put_byte_slow(Stream* stream, int value) {
-    const bool written = write_all(stream->fd, stream->buffer, stream->len);
+    const bool written = !stream->failed && write_all(stream->fd, stream->buffer, stream->len);
     stream->len = 0;
     if (!written) {
         stream->failed = true;
@@ -193,7 +196,8 @@ int put_byte_slow(Stream* stream, int value) {
 
 int close_stream(Stream* stream) {
     int result = 0;
-    if (stream->writing && stream->len > 0 && !write_all(stream->fd, stream->buffer, stream->len)) {
+    if (stream->writing && stream->len > 0 &&
+        (stream->failed || !write_all(stream->fd, stream->buffer, stream->len))) {
         result = -1;
     }
     stream->len = 0;

@@ -45,7 +45,8 @@ OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, Tex
                         const Stream* keep_apart = nullptr);
 
 // Writes what is buffered, closes the descriptor and frees the stream.
-// Returns 0, or -1 when the buffered data cannot be written or the close fails.
+// Returns 0, or -1 when the buffered data cannot be written (also when an
+// earlier write failed: the data is then dropped) or the close fails.
 int close_stream(Stream* stream);
 
 // Closes every stream still open, ignoring failures; used when the process ends.
@@ -68,7 +69,8 @@ inline int get_byte(Stream* stream) {
 }
 
 // Writes the low 8 bits of `value`. Returns them as 0 to 255, or -1 when the
-// buffer had to be written out and that failed; the byte is then lost.
+// buffer had to be written out and that failed, now or at an earlier write;
+// the byte is then lost.
 inline int put_byte(Stream* stream, int value) {
     if (stream->len < stream->capacity) {
         stream->buffer[stream->len++] = static_cast<unsigned char>(value);
