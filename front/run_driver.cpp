@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "engine/bulk_kernel.h"
+#include "engine/bulk_path.h"
 #include "engine/char_reader.h"
 #include "engine/code_tables.h"
 #include "engine/group_codec.h"
@@ -26,6 +28,62 @@ void close_one(Stream* stream, const char* name, RunState& state) {
     if (close_stream(stream) != 0) {
         console_print(" ERROR, CANNOT close %s\n", name);
         state.exit_status = 1;
+    }
+}
+
+// "%9lu\r" with the count, formatted here: it is printed once per 1 KiB
+// converted.
+void print_progress(std::uint64_t count) {
+    char text[24];
+    std::size_t start = sizeof text - 1;
+    text[start] = '\r';
+    do {
+        text[--start] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    while (sizeof text - 1 - start < 9) {
+        text[--start] = ' ';
+    }
+    console_write(text + start, sizeof text - start);
+}
+
+// Prints the count when it is more than progress_step above the one shown
+// last. The console is flushed now and then, not for every line.
+void show_progress_if_due(const RunState& state, std::uint64_t converted_count,
+                          std::uint64_t& progress_mark) {
+    if (state.quiet == 0 && progress_mark + progress_step < converted_count) {
+        print_progress(converted_count);
+        console_flush_paced();
+        progress_mark = converted_count;
+    }
+}
+
+// The progress check of every pass end in a stretch of passes that each
+// took `values_per_group` values, from `first_count` to `last_count`: the
+// lines the loop would have printed after those passes, in order.
+void show_progress_of_passes(const RunState& state, std::uint64_t first_count,
+                             std::uint64_t last_count, std::uint64_t values_per_group,
+                             std::uint64_t& progress_mark) {
+    if (state.quiet != 0) {
+        return;
+    }
+    bool printed = false;
+    for (;;) {
+        // The first pass end more than progress_step above the mark; the
+        // mark is never further than that behind first_count.
+        const std::uint64_t due =
+            first_count +
+            values_per_group *
+                ((progress_mark + progress_step - first_count) / values_per_group + 1);
+        if (due > last_count) {
+            break;
+        }
+        print_progress(due);
+        progress_mark = due;
+        printed = true;
+    }
+    if (printed) {
+        console_flush_paced();
     }
 }
 
@@ -63,6 +121,15 @@ std::uint64_t convert_input(RunState& state) {
     std::uint64_t converted_count = 0;
     std::uint64_t progress_mark = 0;
     do {
+        // Whole groups in bulk where the buffers allow it; its progress lines
+        // follow, as they would have come after its passes.
+        const std::uint64_t bulk = convert_in_bulk(state, ~std::uint64_t{0});
+        if (bulk > 0) {
+            show_progress_of_passes(state, converted_count, converted_count + bulk,
+                                    static_cast<std::uint64_t>(values_per_group), progress_mark);
+            converted_count += bulk;
+            continue;
+        }
         state.group_bits = 0;
         state.group_count = 0;
         while (state.at_end == 0 && state.group_count < values_per_group) {
@@ -77,17 +144,16 @@ std::uint64_t convert_input(RunState& state) {
         if (failed != 0) {
             state.exit_status = 1;
         }
-        if (state.quiet == 0 && progress_mark + progress_step < converted_count) {
-            console_print("%9" PRIu64 "\r", converted_count);
-            console_flush();
-            progress_mark = converted_count;
-        }
+        show_progress_if_due(state, converted_count, progress_mark);
         // After a failed write the rest of the input is not read: a full
         // disk would otherwise print one message for every value left.
         if (failed != 0) {
             break;
         }
     } while (state.at_end == 0);
+    if (state.quiet == 0) {
+        console_flush();
+    }
     return converted_count;
 }
 
@@ -102,6 +168,7 @@ int run_quadrix(RunState& state, int argc, char** argv) {
     console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
                   quadrix_version);
     build_decode_table();
+    choose_bulk_kernel();
     const int name_count = parse_arguments(state, argc, argv);
     if (state.quiet == 0) {
         console_write("\n\n");

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,15 @@ unsigned char input_buffer[input_size];
 std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
+
+// When the console was last flushed, in milliseconds of the monotonic clock.
+long last_flush_ms = -console_flush_interval_ms;
+
+long monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Failed console writes are dropped: there is nowhere left to report them.
 void write_out(const char* bytes, std::size_t count) {
@@ -102,6 +112,13 @@ void console_print(const char* format, ...) {
 void console_flush() {
     write_out(output_buffer, output_length);
     output_length = 0;
+    last_flush_ms = monotonic_ms();
+}
+
+void console_flush_paced() {
+    if (monotonic_ms() - last_flush_ms >= console_flush_interval_ms) {
+        console_flush();
+    }
 }
 
 int console_read_char() {

@@ -14,6 +14,10 @@ void console_write(const char* text);
 // is cut there (no message of the program comes near it).
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();
+// Flushes unless the last flush was less than console_flush_interval_ms ago;
+// for output that is rewritten often, such as a running count.
+void console_flush_paced();
+inline constexpr long console_flush_interval_ms = 50;
 
 // One byte of standard input, 0 to 255, or -1 at the end of the input. The
 // rest of the line stays for later reads.

@@ -1,0 +1,19 @@
+// Converts many whole groups at once, straight between the two stream
+// buffers, wherever the pass-by-pass loop would do exactly the same.
+#pragma once
+
+#include <cstdint>
+
+#include "front/run_state.h"
+
+namespace quadrix {
+
+// Converts at most `group_limit` whole groups with bulk_kernel, leaving the
+// state as that many passes of the loop would: counters, group fields,
+// line_column and stream positions. Everything at the edges stays with the
+// per-value path: the ends of the buffers, a part group, a byte 26 that
+// ends the text, the end of the input and every write call. Returns the
+// values converted, 0 when nothing could be done here.
+std::uint64_t convert_in_bulk(RunState& state, std::uint64_t group_limit);
+
+}  // namespace quadrix

@@ -1,0 +1,14 @@
+#include "platform/cpu_features.h"
+
+namespace quadrix {
+
+bool cpu_runs_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+}  // namespace quadrix

@@ -1,0 +1,9 @@
+// What the processor running the program supports, asked at run time.
+#pragma once
+
+namespace quadrix {
+
+// True when the CPU and the operating system let the program use AVX2.
+bool cpu_runs_avx2();
+
+}  // namespace quadrix

@@ -1,0 +1,276 @@
+// The bulk path against the per-value path: with each kernel, every run
+// gives the same output bytes, counters, group fields and console text as
+// the pass-by-pass loop alone, whatever the buffer sizes.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include "engine/bulk_kernel.h"
+#include "engine/bulk_path.h"
+#include "engine/code_tables.h"
+#include "front/run_driver.h"
+#include "platform/console.h"
+#include "support/scratch.h"
+
+namespace quadrix::test {
+namespace {
+
+// Standard output goes to an in-memory file while a run converts, so that
+// thousands of runs cost no files of their own.
+class MemoryConsole {
+  public:
+    MemoryConsole() : file_(::memfd_create("console", 0)), saved_(::dup(STDOUT_FILENO)) {}
+    ~MemoryConsole() {
+        ::close(saved_);
+        ::close(file_);
+    }
+    MemoryConsole(const MemoryConsole&) = delete;
+    MemoryConsole& operator=(const MemoryConsole&) = delete;
+
+    void begin() {
+        console_flush();
+        EXPECT_EQ(::ftruncate(file_, 0), 0);
+        ::lseek(file_, 0, SEEK_SET);
+        ::dup2(file_, STDOUT_FILENO);
+    }
+    // What the run printed; standard output is back where it was.
+    std::string end() {
+        console_flush();
+        ::dup2(saved_, STDOUT_FILENO);
+        std::string text(static_cast<std::size_t>(::lseek(file_, 0, SEEK_CUR)), '\0');
+        EXPECT_EQ(::pread(file_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        return text;
+    }
+
+  private:
+    int file_;
+    int saved_;
+};
+
+struct Outcome {
+    std::string output;
+    std::string console;
+    std::uint64_t count = 0;
+    std::int16_t group[4] = {};
+    std::int16_t group_count = 0;
+    std::int16_t group_bits = 0;
+    std::int16_t at_end = 0;
+    std::int16_t line_column = 0;
+    std::int16_t exit_status = 0;
+
+    auto fields() const {
+        return std::tie(output, console, count, group[0], group[1], group[2], group[3], group_count,
+                        group_bits, at_end, line_column, exit_status);
+    }
+};
+
+struct RunSetup {
+    char mode;
+    TextRule rule;
+    std::size_t input_capacity;
+    std::size_t output_capacity;
+};
+
+// Buffer sizes that put the boundaries inside and around groups, lines and
+// the AVX2 kernel's 32-byte steps, and the full size.
+constexpr std::size_t capacities[] = {
+    1,  2,  3,  4,  5,   31,  32,   33,   45,    60,
+    61, 62, 64, 97, 256, 999, 4096, 4099, 65536, stream_buffer_size};
+
+class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
+  protected:
+    void SetUp() override {
+        if (!kernel_runs_here(GetParam())) {
+            GTEST_SKIP() << "this CPU does not run the kernel";
+        }
+        build_decode_table();
+    }
+    void TearDown() override { bulk_kernel = nullptr; }
+
+    // Converts `input` with the run driver's loop, bulk path on or off.
+    Outcome convert(const RunSetup& setup, const std::string& input, const BulkKernel* kernel) {
+        write_file(dir_.file("in"), input);
+        bulk_kernel = kernel;
+        RunState state;
+        state.mode = setup.mode;
+        const bool encoding = setup.mode == 'e';
+        EXPECT_EQ(open_stream(state.input_stream, dir_.file("in").c_str(), encoding ? "rb" : "r",
+                              setup.rule),
+                  OpenOutcome::opened);
+        EXPECT_EQ(open_stream(state.output_stream, dir_.file("out").c_str(), encoding ? "w" : "wb",
+                              setup.rule),
+                  OpenOutcome::opened);
+        state.input_stream->capacity = setup.input_capacity;
+        state.output_stream->capacity = setup.output_capacity;
+        Outcome outcome;
+        console_.begin();
+        outcome.count = convert_input(state);
+        close_files(state);
+        outcome.console = console_.end();
+        outcome.output = read_file(dir_.file("out"));
+        std::copy(std::begin(state.group), std::end(state.group), outcome.group);
+        outcome.group_count = state.group_count;
+        outcome.group_bits = state.group_bits;
+        outcome.at_end = state.at_end;
+        outcome.line_column = state.line_column;
+        outcome.exit_status = state.exit_status;
+        return outcome;
+    }
+
+    // Both paths on the same input; the bulk one must match exactly.
+    void expect_same(const RunSetup& setup, const std::string& input) {
+        const Outcome per_value = convert(setup, input, nullptr);
+        const Outcome bulk = convert(setup, input, GetParam());
+        ASSERT_TRUE(per_value.fields() == bulk.fields())
+            << "mode " << setup.mode << ", " << input.size() << " bytes, capacities "
+            << setup.input_capacity << "/" << setup.output_capacity << ", bulk output "
+            << bulk.output.size() << " bytes vs " << per_value.output.size() << ", count "
+            << bulk.count << " vs " << per_value.count;
+    }
+
+    // Small buffers only for small inputs, to keep the read and write calls few.
+    RunSetup random_setup(char mode, TextRule rule, std::size_t length) {
+        std::uniform_int_distribution<std::size_t> pick(0, std::size(capacities) - 1);
+        const std::size_t least = length / 16;
+        return {mode, rule, std::max(capacities[pick(random_)], least),
+                std::max(capacities[pick(random_)], least)};
+    }
+
+    ScratchDir dir_;
+    MemoryConsole console_;
+    std::mt19937 random_{2026};
+};
+
+constexpr TextRule both_rules[] = {TextRule::drop_cr_before_lf, TextRule::drop_every_cr_end_at_26};
+
+std::string with_crlf(const std::string& text) {
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return crlf;
+}
+
+TEST_P(BulkPath, EveryLengthAndLongRuns) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 3000; ++length) {
+        lengths.push_back(length);
+    }
+    lengths.insert(lengths.end(), {45 * 1024, 100000, 300000});
+    for (const std::size_t length : lengths) {
+        const std::string bytes = random_bytes(length, static_cast<unsigned>(length));
+        const std::string text = reference_encode(bytes);
+        const TextRule rule = both_rules[length % 2];
+        expect_same(random_setup('e', rule, length), bytes);
+        const std::string decoded = length % 3 == 0 ? with_crlf(text) : text;
+        expect_same(random_setup('d', rule, decoded.size()), decoded);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// Each character once at every position of a text of three lines and a
+// part line, or after every line; both text rules.
+TEST_P(BulkPath, CharactersOutsideTheAlphabetAtEveryPosition) {
+    const std::string text = reference_encode(random_bytes(150, 7));
+    const std::string noises[] = {"\r",   "\n",   " ",    "=",    "\x1a",
+                                  "\x80", "\xc8", "\xff", "\r\n", "=="};
+    for (const std::string& noise : noises) {
+        for (std::size_t pos = 0; pos <= text.size(); ++pos) {
+            std::string noisy = text;
+            noisy.insert(pos, noise);
+            if (pos % 2 == 1) {
+                noisy.clear();
+                for (const char c : text.substr(0, pos)) {
+                    noisy += c == '\n' ? noise + c : std::string(1, c);
+                }
+                noisy += noise + text.substr(pos);
+            }
+            expect_same(random_setup('d', both_rules[pos / 2 % 2], noisy.size()), noisy);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// The bulk path itself, from a filled input buffer: how far one call goes.
+struct ReachCase {
+    const char* name;
+    char mode;
+    TextRule rule;
+    std::string input;
+    std::size_t output_capacity;
+    std::uint64_t group_limit;
+    std::uint64_t values;  // converted by the call
+    std::size_t consumed;  // input bytes behind it
+    std::int16_t line_column;
+};
+
+const std::string lines_bytes = random_bytes(4500, 3);         // 100 full lines
+const std::string lines_text = reference_encode(lines_bytes);  // 6100 bytes
+const std::string cut_text = lines_text.substr(0, 100) + "\x1a" + lines_text.substr(100);
+
+const ReachCase reach_cases[] = {
+    {"EncodeAll", 'e', TextRule::drop_cr_before_lf, lines_bytes, stream_buffer_size, ~0ull, 4500,
+     4500, 0},
+    {"EncodeToLimit", 'e', TextRule::drop_cr_before_lf, lines_bytes, stream_buffer_size, 22, 66, 66,
+     28},
+    {"EncodeToRoom", 'e', TextRule::drop_cr_before_lf, lines_bytes, 100, ~0ull, 72, 72, 36},
+    {"EncodeAllButAPartGroup", 'e', TextRule::drop_cr_before_lf, lines_bytes.substr(0, 101),
+     stream_buffer_size, ~0ull, 99, 99, 12},
+    {"DecodeAll", 'd', TextRule::drop_cr_before_lf, lines_text, stream_buffer_size, ~0ull, 6000,
+     6099, 0},
+    {"DecodeToLimit", 'd', TextRule::drop_cr_before_lf, lines_text, stream_buffer_size, 20, 80, 81,
+     0},
+    {"DecodeToRoom", 'd', TextRule::drop_cr_before_lf, lines_text, 100, ~0ull, 132, 134, 0},
+    {"DecodeOver26", 'd', TextRule::drop_cr_before_lf, cut_text, stream_buffer_size, ~0ull, 6000,
+     6100, 0},
+    {"DecodeUpTo26", 'd', TextRule::drop_every_cr_end_at_26, cut_text, stream_buffer_size, ~0ull,
+     96, 97, 0},
+};
+
+TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
+    for (const ReachCase& c : reach_cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir_.file("in"), c.input);
+        bulk_kernel = GetParam();
+        RunState state;
+        state.mode = c.mode;
+        const bool encoding = c.mode == 'e';
+        ASSERT_EQ(
+            open_stream(state.input_stream, dir_.file("in").c_str(), encoding ? "rb" : "r", c.rule),
+            OpenOutcome::opened);
+        ASSERT_EQ(open_stream(state.output_stream, dir_.file("out").c_str(), encoding ? "w" : "wb",
+                              c.rule),
+                  OpenOutcome::opened);
+        state.output_stream->capacity = c.output_capacity;
+        // Fill the input buffer and put the first byte back.
+        ASSERT_GE(get_byte(state.input_stream), 0);
+        --state.input_stream->pos;
+        EXPECT_EQ(convert_in_bulk(state, c.group_limit), c.values);
+        EXPECT_EQ(state.input_stream->pos, c.consumed);
+        EXPECT_EQ(state.line_column, c.line_column);
+        const std::string expected = encoding ? reference_encode(c.input.substr(0, c.consumed))
+                                              : reference_decode(c.input.substr(0, c.consumed));
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(state.output_stream->buffer),
+                        state.output_stream->len),
+            expected.substr(0, encoding && c.line_column == 0 ? expected.size() : expected.size()));
+        close_files(state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::Values(&scalar_kernel, avx2_kernel),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return std::string(kernel.param == nullptr ? "absent"
+                                                                        : kernel.param->name);
+                         });
+
+}  // namespace
+}  // namespace quadrix::test
