@@ -3,8 +3,9 @@
 // the rest taken four at a time. The 16-bit text rule ends the text at the
 // first byte 26.
 //
-// Input: one byte of settings (bit 0: the 16-bit rule), two bytes that set
-// the input and output stream capacities, then the text.
+// Input: one byte of settings (bit 0: the 16-bit rule; bits 1 and 2: the
+// bulk kernel), two bytes that set the input and output stream capacities,
+// then the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +53,7 @@ int check(const unsigned char* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
     const Converted got =
         convert('d', sixteen_bit ? TextRule::drop_every_cr_end_at_26 : TextRule::drop_cr_before_lf,
-                text, capacity_from(data[1]), capacity_from(data[2]));
+                text, capacity_from(data[1]), capacity_from(data[2]), kernel_from(data[0] >> 1u));
     const Reference expected = decode_plainly(text, sixteen_bit);
     if (got.output != expected.bytes || got.count != expected.count || got.exit_status != 0 ||
         !got.closed) {

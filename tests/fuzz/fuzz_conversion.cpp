@@ -71,7 +71,7 @@ void copy_name(char (&field)[name_limit + 1], const std::string& name) {
 }  // namespace
 
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
-                  std::size_t output_capacity) {
+                  std::size_t output_capacity, const BulkKernel* kernel) {
     static const bool table_built = (build_decode_table(), true);
     (void)table_built;
     Scratch& files = scratch();
@@ -92,6 +92,8 @@ Converted convert(char mode, TextRule rule, const std::string& input, std::size_
     state.input_stream->capacity = input_capacity;
     state.output_stream->capacity = output_capacity;
 
+    bulk_kernel = kernel;
+
     Converted result;
     result.count = convert_input(state);
     const int input_closed = close_stream(state.input_stream);
@@ -110,6 +112,17 @@ std::size_t capacity_from(unsigned char byte) {
         return byte;
     }
     return static_cast<std::size_t>(byte - 200) * 97;
+}
+
+const BulkKernel* kernel_from(unsigned bits) {
+    switch (bits & 3u) {
+        case 0:
+            return nullptr;
+        case 1:
+            return &scalar_kernel;
+        default:
+            return kernel_runs_here(avx2_kernel) ? avx2_kernel : &scalar_kernel;
+    }
 }
 
 int alphabet_value(unsigned char c) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/bulk_kernel.h"
 #include "platform/stream.h"
 
 namespace quadrix::fuzz {
@@ -18,10 +19,15 @@ struct Converted {
     bool closed = false;  // both closes succeeded
 };
 
-// Writes `input` to a file, converts it with `mode` ('e' or 'd') and the
-// given stream capacities, closes both streams and reads the output back.
+// Writes `input` to a file, converts it with `mode` ('e' or 'd'), the given
+// stream capacities and bulk kernel (null: the per-value path alone), closes
+// both streams and reads the output back.
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
-                  std::size_t output_capacity);
+                  std::size_t output_capacity, const BulkKernel* kernel);
+
+// A bulk kernel from two bits of fuzz input: none, the scalar kernel, or the
+// fastest this CPU runs.
+const BulkKernel* kernel_from(unsigned bits);
 
 // A stream capacity from one byte of fuzz input: mostly small, so that
 // buffer boundaries fall everywhere in a short input, now and then the full

@@ -5,7 +5,8 @@
 // bytes 4*(n/3) characters plus 2 or 3 for a last group of 1 or 2 bytes.
 //
 // Input: four bytes that set the capacities of the encoding's input and
-// output and of the decoding's input and output, then the bytes.
+// output and of the decoding's input and output, one that chooses the bulk
+// kernels (bits 0 and 1 encoding, 2 and 3 decoding), then the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,19 +38,19 @@ bool keeps_the_format(const std::string& text, std::size_t byte_count) {
 }
 
 int check(const unsigned char* data, std::size_t size) {
-    if (size < 4) {
+    if (size < 5) {
         return -1;
     }
-    const std::string bytes(reinterpret_cast<const char*>(data + 4), size - 4);
+    const std::string bytes(reinterpret_cast<const char*>(data + 5), size - 5);
     const TextRule rule = TextRule::drop_cr_before_lf;
-    const Converted text =
-        convert('e', rule, bytes, capacity_from(data[0]), capacity_from(data[1]));
+    const Converted text = convert('e', rule, bytes, capacity_from(data[0]), capacity_from(data[1]),
+                                   kernel_from(data[4]));
     if (text.count != bytes.size() || text.exit_status != 0 || !text.closed ||
         !keeps_the_format(text.output, bytes.size())) {
         std::abort();
     }
-    const Converted back =
-        convert('d', rule, text.output, capacity_from(data[2]), capacity_from(data[3]));
+    const Converted back = convert('d', rule, text.output, capacity_from(data[2]),
+                                   capacity_from(data[3]), kernel_from(data[4] >> 2u));
     const std::uint64_t characters = text.output.size() - text.output.size() / 61;
     if (back.output != bytes || back.count != characters || back.exit_status != 0 || !back.closed) {
         std::abort();
