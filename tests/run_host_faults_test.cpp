@@ -76,6 +76,27 @@ TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
     }
 }
 
+TEST_F(HostFaults, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
+    // Megabytes of characters outside the alphabet come first, so the
+    // first buffer of decoded bytes is written out after many buffers of
+    // input. Its write fails at the 262145th byte, the second of group
+    // 87382; the group's third byte waits in the buffer and fails at the
+    // close.
+    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    std::string text;
+    for (int i = 0; i < 1000000; ++i) {
+        text += "= \r\n";
+    }
+    text += reference_encode(random_bytes(300000, 41));
+    write_file(dir.file("in"), text);
+    const RunResult result = run({"-d", "in", "full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(occurrences(result.output, "ERROR"), 2u);
+    EXPECT_TRUE(
+        ends_with(result.output, " ERROR, CANNOT WRITE TO FILE full\n ERROR, CANNOT close full\n" +
+                                     count_line(4 * 87382, '\n')));
+}
+
 TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
     // The limit falls inside the fifth buffer, so its write is cut short
     // before it fails.
