@@ -71,10 +71,11 @@ __attribute__((target("avx2"))) void encode_groups_avx2(const unsigned char* in,
     encode_groups(in, groups, out);
 }
 
-// Decoding goes through a small store of 6-bit values: runs of alphabet
-// characters are gathered there first, the characters outside the alphabet
-// left out, and whole groups of it are then packed into bytes.
-constexpr std::size_t gathered_limit = 4096;
+// Where a group reaches over characters outside the alphabet, decoding goes
+// through a small store of 6-bit values: runs of alphabet characters are
+// gathered there first, the characters outside the alphabet left out, and
+// whole groups of it are then packed into bytes.
+constexpr std::size_t gathered_limit = 256;
 alignas(32) unsigned char gathered[gathered_limit + 32];
 
 struct Gathering {
@@ -114,6 +115,18 @@ __attribute__((target("avx2"))) unsigned classify_32(__m256i codes, __m256i& val
     return ~inside;
 }
 
+// The characters outside the alphabet from `first` on (which is one), up to
+// the next alphabet character or the end of the 32; 0 when the one at
+// `first` is a 26 that ends the text.
+__attribute__((target("avx2"))) std::size_t outside_run(__m256i codes, unsigned outside,
+                                                        unsigned first, bool stop_at_26) {
+    if (stop_at_26) {
+        outside &= ~static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))));
+    }
+    return static_cast<std::size_t>(__builtin_ctzll(~(std::uint64_t{outside} >> first)));
+}
+
 // Gathers up to `wanted` values from in[g.pos, length), 32 bytes at a time.
 __attribute__((target("avx2"))) void gather(const unsigned char* in, std::size_t length,
                                             std::size_t wanted, bool stop_at_26, Gathering& g) {
@@ -129,14 +142,7 @@ __attribute__((target("avx2"))) void gather(const unsigned char* in, std::size_t
         g.count += taken;
         g.pos += taken;
         if (taken < 32 && taken == inside_run) {
-            unsigned skippable = outside;
-            if (stop_at_26) {
-                skippable &= ~static_cast<unsigned>(
-                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))));
-            }
-            // The run of skippable characters from inside_run on.
-            const std::uint64_t rest = ~(std::uint64_t{skippable} >> inside_run);
-            const auto skipped = static_cast<std::size_t>(__builtin_ctzll(rest));
+            const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
             if (skipped == 0) {
                 g.stopped = true;
                 return;
@@ -146,22 +152,25 @@ __attribute__((target("avx2"))) void gather(const unsigned char* in, std::size_t
     }
 }
 
-// Packs `count` values (a multiple of 4) into bytes; `out` has room for
-// `room` bytes, at least 3 for every 4 values.
+// 32 values, a b c d for each group, to the group's 3 bytes in the first 24.
+__attribute__((target("avx2"))) __m256i pack_32(__m256i values) {
+    // a b c d to the 12-bit pairs ab, cd, then to the 24 bits abcd.
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i order =
+        _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_shuffle_epi8(groups, order);
+    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+
+// Packs `count` gathered values (a multiple of 4) into bytes; `out` has
+// room for `room` bytes, at least 3 for every 4 values.
 __attribute__((target("avx2"))) void pack(std::size_t count, unsigned char* out, std::size_t room) {
     std::size_t done = 0;
     for (; count - done >= 32 && room >= 32; done += 32, out += 24, room -= 24) {
         const __m256i values = _mm256_load_si256(reinterpret_cast<const __m256i*>(gathered + done));
-        // a b c d to the 12-bit pairs ab, cd, then to the 24 bits abcd.
-        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-        const __m256i order =
-            _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
-                             2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-        const __m256i lanes = _mm256_shuffle_epi8(groups, order);
-        const __m256i bytes =
-            _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
     }
     for (; done < count; done += 4, out += 3) {
         const unsigned char* v = gathered + done;
@@ -184,33 +193,94 @@ std::size_t back_over(const unsigned char* in, std::size_t pos, std::size_t valu
     return pos;
 }
 
+// A line of 60 alphabet characters: decodes it (reading 64 bytes, writing
+// 53) and returns 1 + the length of its line end (none, LF or CR LF); 0 when
+// the 60 are not all alphabet characters. The next position hangs on a
+// well-predicted branch only, not on the characters' classes, so that line
+// after line the loads need not wait for each other.
+__attribute__((target("avx2"))) std::size_t take_full_line(const unsigned char* in,
+                                                           unsigned char* out) {
+    __m256i head;
+    __m256i tail;
+    const unsigned outside =
+        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), head) |
+        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 28)), tail);
+    if (outside != 0) {
+        return 0;
+    }
+    // Characters 28 to 59 give bytes 21 to 44; the group in both is the same.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(head));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 21), pack_32(tail));
+    if (in[60] == '\n') {
+        return 2;
+    }
+    return in[60] == '\r' && in[61] == '\n' ? 3 : 1;
+}
+
+// Where runs of alphabet characters begin and end on group boundaries (the
+// lines of this and most encoders), each 32 bytes are decoded in place:
+// their whole groups packed straight to the output, the characters outside
+// the alphabet after them skipped. Elsewhere groups are gathered first.
 __attribute__((target("avx2"))) DecodeRun decode_run_avx2(const unsigned char* in,
                                                           std::size_t length,
                                                           std::size_t max_groups, bool stop_at_26,
                                                           unsigned char* out, std::size_t room) {
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     DecodeRun run;
-    Gathering g;
-    while (run.groups < limit && !g.stopped && length - g.pos >= 32) {
+    std::size_t pos =
+        0;  // next byte to look at; bytes before it and after run.consumed are skipped
+    bool stopped = false;
+    while (!stopped && length - pos >= 32 && limit - run.groups >= 8 &&
+           room - 3 * run.groups >= 32) {
+        if (length - pos >= 64 && limit - run.groups >= 15 && room - 3 * run.groups >= 53) {
+            const std::size_t line_end = take_full_line(in + pos, out + 3 * run.groups);
+            if (line_end > 0) {
+                run.groups += 15;
+                pos += 60;
+                run.consumed = pos;
+                pos += line_end - 1;
+                continue;
+            }
+        }
+        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+        __m256i values;
+        const unsigned outside = classify_32(codes, values);
+        const unsigned inside_run =
+            outside == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(outside));
+        if (inside_run % 4 == 0) {
+            if (inside_run > 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * run.groups),
+                                    pack_32(values));
+                run.groups += inside_run / 4;
+                pos += inside_run;
+                run.consumed = pos;
+            }
+            if (inside_run < 32) {
+                const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
+                stopped = skipped == 0;
+                pos += skipped;
+            }
+            continue;
+        }
+        Gathering g;
+        g.pos = pos;
         const std::size_t groups_left = limit - run.groups;
-        const std::size_t wanted =
-            groups_left < gathered_limit / 4 ? 4 * groups_left : gathered_limit;
-        g.count = 0;
-        gather(in, length, wanted, stop_at_26, g);
+        gather(in, length, groups_left < gathered_limit / 4 ? 4 * groups_left : gathered_limit,
+               stop_at_26, g);
         const std::size_t spare = g.count % 4;
         const std::size_t whole = g.count - spare;
-        if (whole == 0) {
-            break;
-        }
         pack(whole, out + 3 * run.groups, room - 3 * run.groups);
         run.groups += whole / 4;
-        run.consumed = spare == 0 ? g.pos : back_over(in, g.pos, spare);
-        g.pos = run.consumed;
-        if (spare != 0) {
+        if (whole > 0) {
+            run.consumed = spare == 0 ? g.pos : back_over(in, g.pos, spare);
+        }
+        pos = run.consumed;
+        if (spare != 0 || g.stopped || whole == 0) {
+            stopped = g.stopped;
             break;
         }
     }
-    if (run.groups < limit && !g.stopped) {
+    if (!stopped && run.groups < limit) {
         const DecodeRun tail =
             decode_run_scalar(in + run.consumed, length - run.consumed, limit - run.groups,
                               stop_at_26, out + 3 * run.groups, room - 3 * run.groups);

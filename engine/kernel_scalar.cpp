@@ -42,16 +42,26 @@ void encode_groups(const unsigned char* in, std::size_t groups, unsigned char* o
 
 DecodeRun decode_run_scalar(const unsigned char* in, std::size_t length, std::size_t max_groups,
                             bool stop_at_26, unsigned char* out, std::size_t room) {
-    DecodeRun run;
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
+    DecodeRun run;
+    std::size_t pos =
+        0;  // next byte to look at; bytes before it and after run.consumed are skipped
     while (run.groups < limit) {
-        std::size_t pos = run.consumed;
         if (length - pos >= 4) {
             const std::uint32_t bits = group_bits_at(in + pos);
             if (bits < outside_group) {
                 put_group_bytes(bits, out + 3 * run.groups);
-                run.consumed = pos + 4;
+                pos += 4;
+                run.consumed = pos;
                 ++run.groups;
+                continue;
+            }
+            // A line end between groups, LF or CR LF, keeps to the fast way.
+            const std::size_t line_end = in[pos] == '\n'                          ? 1
+                                         : in[pos] == '\r' && in[pos + 1] == '\n' ? 2
+                                                                                  : 0;
+            if (line_end > 0) {
+                pos += line_end;
                 continue;
             }
         }
