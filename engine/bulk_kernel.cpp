@@ -4,6 +4,17 @@
 
 namespace quadrix {
 
+namespace {
+
+// Set by the build option QUADRIX_PORTABLE_KERNEL.
+#ifdef QUADRIX_PORTABLE_KERNEL
+constexpr bool portable_only = true;
+#else
+constexpr bool portable_only = false;
+#endif
+
+}  // namespace
+
 const BulkKernel* bulk_kernel = nullptr;
 
 bool kernel_runs_here(const BulkKernel* kernel) {
@@ -12,7 +23,7 @@ bool kernel_runs_here(const BulkKernel* kernel) {
 }
 
 void choose_bulk_kernel() {
-    bulk_kernel = kernel_runs_here(avx2_kernel) ? avx2_kernel : &scalar_kernel;
+    bulk_kernel = !portable_only && kernel_runs_here(avx2_kernel) ? avx2_kernel : &scalar_kernel;
 }
 
 }  // namespace quadrix

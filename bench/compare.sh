@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Whole runs of QUADRIX beside the copy floor (dd of the encoded text), GNU
+# base64 and openssl base64, timed with hyperfine on one pinned CPU, input
+# and output on /dev/shm, every output removed before every run.
+#
+# Prints a Markdown table of medians, ratios to the floor and peak memory,
+# writes it to bench/results.md and plots the throughput to
+# bench/throughput.svg.
+#
+# Settings (environment): QUADRIX (the program, default build/quadrix), CPU
+# (default 2), RUNS (default 10), SIZE_MIB (default 256), WORK (default
+# /dev/shm/quadrix-bench).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+quadrix=$(realpath "${QUADRIX:-$here/../build/quadrix}")
+cpu=${CPU:-2}
+runs=${RUNS:-10}
+size_mib=${SIZE_MIB:-256}
+work=${WORK:-/dev/shm/quadrix-bench}
+
+for tool in hyperfine gnuplot taskset /usr/bin/time openssl base64; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot time openssl coreutils)" >&2; exit 1; }
+done
+[ -x "$quadrix" ] || { echo "no program at $quadrix; build it first" >&2; exit 1; }
+
+mkdir -p "$work"
+cd "$work"
+
+# The data: random bytes, their encoding with LF lines, the same text with
+# CR LF, with a blank or "=" line after every fourth line, and a 1 KiB file.
+if [ ! -f bin ] || [ "$(stat -c %s bin)" -ne $((size_mib << 20)) ]; then
+    head -c $((size_mib << 20)) /dev/urandom >bin
+fi
+"$quadrix" -e -q bin text >/dev/null
+sed 's/$/\r/' text >text_crlf
+awk '{ print } NR % 4 == 0 { print (NR % 8 == 0 ? "=" : " ") }' text >text_noisy
+head -c 1024 bin >small
+"$quadrix" -e -q small small_text >/dev/null
+# QUADRIX must give the bytes back from every variant before it is timed.
+for variant in text text_crlf text_noisy; do
+    "$quadrix" -d -q $variant out >/dev/null
+    cmp -s out bin || { echo "quadrix does not decode $variant to the bytes" >&2; exit 1; }
+done
+
+results=$work/results
+rm -rf "$results"
+mkdir -p "$results"
+
+# right_output KIND EXPECTED COMMAND: whether one run of COMMAND leaves the
+# right output: for an encoder, text that QUADRIX decodes to EXPECTED; for a
+# decoder, EXPECTED itself.
+right_output() {
+    rm -f out check
+    sh -c "$3" >/dev/null 2>&1 || true
+    if [ "$1" = encode ]; then
+        "$quadrix" -d -q out check >/dev/null 2>&1 && cmp -s check "$2"
+    else
+        cmp -s out "$2"
+    fi
+}
+
+# bench NAME INPUT_BYTES KIND EXPECTED [-n LABEL COMMAND]...: one hyperfine
+# group. Each command's output is checked once first; a wrong one is marked
+# in the table. GNU base64 ends with status 1 on text without "=" fill
+# (after writing every byte), so exit statuses are not checked here.
+bench() {
+    local name=$1 bytes=$2 kind=$3 expected=$4
+    shift 4
+    : >"$results/$name.wrong"
+    local args=("$@") i
+    for ((i = 0; i < ${#args[@]}; i += 3)); do
+        if [ "${args[i + 1]}" != floor ] && ! right_output "$kind" "$expected" "${args[i + 2]}"; then
+            echo "${args[i + 1]}" >>"$results/$name.wrong"
+        fi
+    done
+    rm -f check
+    taskset -c "$cpu" hyperfine --style none --ignore-failure --warmup 2 --runs "$runs" \
+        --prepare 'rm -f out' --export-csv "$results/$name.csv" "$@" >/dev/null 2>"$results/$name.log"
+    echo "$bytes" >"$results/$name.bytes"
+}
+
+q=$quadrix
+bench encode "$(stat -c %s bin)" encode bin \
+    -n floor 'dd if=text of=out bs=128K status=none' \
+    -n 'quadrix -e -q' "$q -e -q bin out" \
+    -n 'quadrix -e' "$q -e bin out >progress" \
+    -n 'base64 -w 60' 'base64 -w 60 bin >out' \
+    -n 'openssl base64' 'openssl base64 -e -in bin -out out'
+for variant in text text_crlf text_noisy; do
+    bench "decode_$variant" "$(stat -c %s $variant)" decode bin \
+        -n floor "dd if=$variant of=out bs=128K status=none" \
+        -n 'quadrix -d -q' "$q -d -q $variant out" \
+        -n 'quadrix -d' "$q -d $variant out >progress" \
+        -n 'base64 -d -i' "base64 -d -i $variant >out" \
+        -n 'openssl base64 -d' "openssl base64 -d -in $variant -out out"
+done
+bench small_encode 1024 encode small \
+    -n floor 'dd if=small_text of=out bs=128K status=none' \
+    -n 'quadrix -e -q' "$q -e -q small out" \
+    -n 'base64 -w 60' 'base64 -w 60 small >out' \
+    -n 'openssl base64' 'openssl base64 -e -in small -out out'
+bench small_decode "$(stat -c %s small_text)" decode small \
+    -n floor 'dd if=small_text of=out bs=128K status=none' \
+    -n 'quadrix -d -q' "$q -d -q small_text out" \
+    -n 'base64 -d -i' 'base64 -d -i small_text >out' \
+    -n 'openssl base64 -d' 'openssl base64 -d -in small_text -out out'
+
+# Peak resident memory of the big runs, in KiB.
+peak() {
+    rm -f out
+    /usr/bin/time -f %M -o "$results/peak" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$results/peak"
+}
+peak_encode=$(peak "$q" -e -q bin out)
+peak_decode=$(peak "$q" -d -q text out)
+peak_noisy=$(peak "$q" -d text_noisy out)
+peak_base64=$(peak base64 -d -i text)
+rm -f out progress
+
+# The table: median, ratio to the floor of the same group, throughput of the
+# input in MB/s (10^6 bytes per second). The big runs also go to one plot
+# file per tool.
+table=$here/results.md
+{
+    echo "| data | run | median (ms) | x floor | MB/s of input |"
+    echo "|---|---|---:|---:|---:|"
+} >"$table"
+rm -f "$results"/tool_*.dat
+for name in encode decode_text decode_text_crlf decode_text_noisy small_encode small_decode; do
+    bytes=$(cat "$results/$name.bytes")
+    awk -F, -v name="$name" -v bytes="$bytes" -v dir="$results" '
+        FILENAME ~ /wrong$/ { wrong[$0] = 1; next }
+        FNR == 1 { for (i = 1; i <= NF; ++i) if ($i == "median") col = i; next }
+        { label[FNR] = $1; median[FNR] = $col; if ($1 == "floor") floor = $col; last = FNR }
+        END {
+            for (i = 2; i <= last; ++i) {
+                rate = bytes / median[i] / 1e6
+                mark = label[i] in wrong ? " (wrong output)" : ""
+                printf "| %s | %s%s | %.1f | %.2f | %.0f |\n", name, label[i], mark,
+                       median[i] * 1000, median[i] / floor, rate
+                tool = label[i]
+                if (tool ~ /-q$/) tool = "quadrix_quiet"
+                else if (tool ~ /^quadrix/) tool = "quadrix"
+                else sub(/ .*/, "", tool)
+                if (name !~ /^small/) print name, (mark == "" ? rate : 0) >> (dir "/tool_" tool ".dat")
+            }
+        }' "$results/$name.wrong" "$results/$name.csv" >>"$table"
+done
+{
+    echo
+    echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
+        "quadrix -d (noisy text) $peak_noisy; base64 -d -i $peak_base64."
+    echo
+    echo "A run marked (wrong output) did not give the input back (GNU base64 and openssl stop" \
+        "at the first \"=\"); its time is shown but not plotted."
+    echo
+    echo "${size_mib} MiB of random bytes; CPU $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+        "pinned to CPU $cpu; $runs runs each; $(date -u +%Y-%m-%d)."
+} >>"$table"
+cat "$table"
+
+# Throughput per tool, one cluster of bars per data set.
+gnuplot <<PLOT
+set terminal svg size 900,480 dynamic font "sans,12"
+set output "$here/throughput.svg"
+set title "Whole-run throughput, ${size_mib} MiB of bytes, one pinned CPU (higher is better)"
+set ylabel "MB/s of input"
+set style data histogram
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set key top right
+set grid ytics
+set yrange [0:*]
+set xtics ("encode" 0, "decode LF" 1, "decode CR LF" 2, "decode, blank or = lines" 3)
+plot "$results/tool_floor.dat" using 2 title "floor (dd bs=128K)", \
+     "$results/tool_quadrix_quiet.dat" using 2 title "quadrix -q", \
+     "$results/tool_quadrix.dat" using 2 title "quadrix, progress to a file", \
+     "$results/tool_base64.dat" using 2 title "GNU base64", \
+     "$results/tool_openssl.dat" using 2 title "openssl base64"
+PLOT
+echo "plot: $here/throughput.svg"
