@@ -155,8 +155,12 @@ Outcome parse(const std::vector<std::string>& arguments) {
     } catch (const ProcessEnded& ended) {
         outcome.status = ended.status;
     }
+    // The fields behind the names are what a write past them would reach first.
+    const RunState untouched;
     if (words != arguments || state.input_stream != nullptr || state.output_stream != nullptr ||
-        state.exit_status != 0 || state.at_end != 0) {
+        std::memcmp(state.group, untouched.group, sizeof state.group) != 0 ||
+        state.group_count != 0 || state.group_bits != 0 || state.at_end != 0 ||
+        state.line_column != 0 || state.exit_status != 0) {
         std::abort();
     }
     outcome.mode = state.mode;
