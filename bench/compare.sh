@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs of QUADRIX beside the copy floor (dd of the encoded text), GNU
 # base64 and openssl base64, timed with hyperfine on one pinned CPU, input
-# and output on /dev/shm, every output removed before every run.
+# and output on /dev/shm, every output (the progress file too) removed
+# before every run.
 #
 # Prints a Markdown table of medians, ratios to the floor and peak memory,
 # writes it to bench/results.md and plots the throughput to
@@ -75,7 +76,7 @@ bench() {
     done
     rm -f check
     taskset -c "$cpu" hyperfine --style none --ignore-failure --warmup 2 --runs "$runs" \
-        --prepare 'rm -f out' --export-csv "$results/$name.csv" "$@" >/dev/null 2>"$results/$name.log"
+        --prepare 'rm -f out progress' --export-csv "$results/$name.csv" "$@" >/dev/null 2>"$results/$name.log"
     echo "$bytes" >"$results/$name.bytes"
 }
 
