@@ -8,19 +8,24 @@
 # writes it to bench/results.md and plots the throughput to
 # bench/throughput.svg.
 #
+# The commands of a group take turns in ROUNDS rounds of RUNS runs each, so
+# that a change in the machine's load falls on all of them alike; the
+# median is over all runs.
+#
 # Settings (environment): QUADRIX (the program, default build/quadrix), CPU
-# (default 2), RUNS (default 10), SIZE_MIB (default 256), WORK (default
-# /dev/shm/quadrix-bench).
+# (default 2), ROUNDS (default 5), RUNS (default 3), SIZE_MIB (default 256),
+# WORK (default /dev/shm/quadrix-bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 quadrix=$(realpath "${QUADRIX:-$here/../build/quadrix}")
 cpu=${CPU:-2}
-runs=${RUNS:-10}
+rounds=${ROUNDS:-5}
+runs=${RUNS:-3}
 size_mib=${SIZE_MIB:-256}
 work=${WORK:-/dev/shm/quadrix-bench}
 
-for tool in hyperfine gnuplot taskset /usr/bin/time openssl base64; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot time openssl coreutils)" >&2; exit 1; }
+for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils)" >&2; exit 1; }
 done
 [ -x "$quadrix" ] || { echo "no program at $quadrix; build it first" >&2; exit 1; }
 
@@ -75,8 +80,19 @@ bench() {
         fi
     done
     rm -f check
-    taskset -c "$cpu" hyperfine --style none --ignore-failure --warmup 2 --runs "$runs" \
-        --prepare 'rm -f out progress' --export-csv "$results/$name.csv" "$@" >/dev/null 2>"$results/$name.log"
+    local round
+    for ((round = 1; round <= rounds; ++round)); do
+        taskset -c "$cpu" hyperfine --style none --ignore-failure --warmup 1 --runs "$runs" \
+            --prepare 'rm -f out progress' --export-json "$results/$name.$round.json" "$@" \
+            >/dev/null 2>>"$results/$name.log"
+    done
+    # Median over the runs of all rounds, commands in the order given.
+    jq -s -r '(.[0].results | map(.command)) as $order | [.[].results[]] as $all
+        | "command,median",
+          ($order[] as $c | [$all[] | select(.command == $c) | .times[]] | sort
+           | (if length % 2 == 1 then .[length / 2 | floor]
+              else (.[length / 2 - 1] + .[length / 2]) / 2 end) as $median
+           | "\($c),\($median)")' "$results/$name".*.json >"$results/$name.csv"
     echo "$bytes" >"$results/$name.bytes"
 }
 
@@ -118,8 +134,9 @@ peak_noisy=$(peak "$q" -d text_noisy out)
 peak_base64=$(peak base64 -d -i text)
 rm -f out progress
 
-# The table: median, ratio to the floor of the same group, throughput of the
-# input in MB/s (10^6 bytes per second). The big runs also go to one plot
+# The table: median, ratio to the floor of the same group, and the
+# conversion's input over the median in MB/s (10^6 bytes per second; for the
+# floor, the same input bytes over its time). The big runs also go to one plot
 # file per tool.
 table=$here/results.md
 {
@@ -152,24 +169,25 @@ done
     echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
         "quadrix -d (noisy text) $peak_noisy; base64 -d -i $peak_base64."
     echo
-    echo "A run marked (wrong output) did not give the input back (GNU base64 and openssl stop" \
-        "at the first \"=\"); its time is shown but not plotted."
+    echo "A run marked (wrong output) did not give the input back: GNU base64 and openssl stop" \
+        "at the first \"=\", and openssl drops a last line that has no line end. Its time is" \
+        "shown but not plotted."
     echo
     echo "${size_mib} MiB of random bytes; CPU $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
-        "pinned to CPU $cpu; $runs runs each; $(date -u +%Y-%m-%d)."
+        "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)."
 } >>"$table"
 cat "$table"
 
 # Throughput per tool, one cluster of bars per data set.
 gnuplot <<PLOT
-set terminal svg size 900,480 dynamic font "sans,12"
+set terminal svg size 900,520 dynamic font "sans,12"
 set output "$here/throughput.svg"
 set title "Whole-run throughput, ${size_mib} MiB of bytes, one pinned CPU (higher is better)"
 set ylabel "MB/s of input"
 set style data histogram
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
-set key top right
+set key below horizontal
 set grid ytics
 set yrange [0:*]
 set xtics ("encode" 0, "decode LF" 1, "decode CR LF" 2, "decode, blank or = lines" 3)
