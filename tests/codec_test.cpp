@@ -22,8 +22,8 @@ TEST(CodeTables, DecodeTableIsTheReverseOfTheAlphabet) {
         }
     }
     EXPECT_EQ(members, 64);
-    EXPECT_EQ(decode_table['='], not_in_alphabet);
-    EXPECT_EQ(decode_table['\n'], not_in_alphabet);
+    EXPECT_EQ(decode_table[static_cast<unsigned char>('=')], not_in_alphabet);
+    EXPECT_EQ(decode_table[static_cast<unsigned char>('\n')], not_in_alphabet);
 }
 
 struct FormatCase {
