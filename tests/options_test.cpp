@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "front/options.h"
+#include "support/argument_vector.h"
 
 namespace quadrix::test {
 namespace {
 
 int parse(RunState& state, std::vector<std::string> words) {
     words.insert(words.begin(), "quadrix");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
     return parse_arguments(state, static_cast<int>(words.size()), argv.data());
 }
 

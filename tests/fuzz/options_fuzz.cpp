@@ -18,6 +18,7 @@
 #include "front/options.h"
 #include "front/run_state.h"
 #include "platform/process_exit.h"
+#include "support/argument_vector.h"
 
 namespace quadrix {
 
@@ -142,11 +143,7 @@ std::string field_text(const char (&field)[width]) {
 
 Outcome parse(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = test::argument_vector(words);
 
     RunState state;
     Outcome outcome;

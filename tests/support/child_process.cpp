@@ -1,4 +1,5 @@
 #include "support/child_process.h"
+#include "support/argument_vector.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -55,11 +56,7 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
                     const std::string& folder, const ChildOptions& options) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
 
     Child child;
     int ends[2];

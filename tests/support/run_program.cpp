@@ -1,4 +1,5 @@
 #include "support/run_program.h"
+#include "support/argument_vector.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -18,11 +19,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
 
     RunResult result;
     const pid_t child = ::fork();
