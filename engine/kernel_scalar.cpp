@@ -44,8 +44,8 @@ DecodeRun decode_run_scalar(const unsigned char* in, std::size_t length, std::si
                             bool stop_at_26, unsigned char* out, std::size_t room) {
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     DecodeRun run;
-    std::size_t pos =
-        0;  // next byte to look at; bytes before it and after run.consumed are skipped
+    // The next byte to look at; bytes before it and after run.consumed are skipped.
+    std::size_t pos = 0;
     while (run.groups < limit) {
         if (length - pos >= 4) {
             const std::uint32_t bits = group_bits_at(in + pos);
