@@ -1,5 +1,5 @@
 #include "front/run_driver.h"
-#include "front/run_state.h"
+#include "engine/run_state.h"
 #include "platform/process_exit.h"
 
 int main(int argc, char** argv) {
