@@ -10,9 +10,9 @@
 #include <random>
 #include <tuple>
 
-#include "engine/bulk_kernel.h"
 #include "engine/bulk_path.h"
 #include "engine/code_tables.h"
+#include "engine/kernel_registry.h"
 #include "front/run_driver.h"
 #include "platform/console.h"
 #include "support/scratch.h"
@@ -85,17 +85,15 @@ constexpr std::size_t capacities[] = {
 class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
-        if (!kernel_runs_here(GetParam())) {
+        if (!GetParam()->runs_here()) {
             GTEST_SKIP() << "this CPU does not run the kernel";
         }
         build_decode_table();
     }
-    void TearDown() override { bulk_kernel = nullptr; }
 
     // Converts `input` with the run driver's loop, bulk path on or off.
     Outcome convert(const RunSetup& setup, const std::string& input, const BulkKernel* kernel) {
         write_file(dir_.file("in"), input);
-        bulk_kernel = kernel;
         RunState state;
         state.mode = setup.mode;
         const bool encoding = setup.mode == 'e';
@@ -109,7 +107,7 @@ class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
         state.output_stream->capacity = setup.output_capacity;
         Outcome outcome;
         console_.begin();
-        outcome.count = convert_input(state);
+        outcome.count = convert_input(state, kernel);
         close_files(state);
         outcome.console = console_.end();
         outcome.output = read_file(dir_.file("out"));
@@ -241,7 +239,6 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
     for (const ReachCase& c : reach_cases) {
         SCOPED_TRACE(c.name);
         write_file(dir_.file("in"), c.input);
-        bulk_kernel = GetParam();
         RunState state;
         state.mode = c.mode;
         const bool encoding = c.mode == 'e';
@@ -255,7 +252,7 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
         // Fill the input buffer and put the first byte back.
         ASSERT_GE(get_byte(state.input_stream), 0);
         --state.input_stream->pos;
-        EXPECT_EQ(convert_in_bulk(state, c.group_limit), c.values);
+        EXPECT_EQ(convert_in_bulk(state, c.group_limit, GetParam()), c.values);
         EXPECT_EQ(state.input_stream->pos, c.consumed);
         EXPECT_EQ(state.line_column, c.line_column);
         const std::string expected = encoding ? reference_encode(c.input.substr(0, c.consumed))
@@ -268,10 +265,9 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::Values(&scalar_kernel, avx2_kernel),
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::ValuesIn(bulk_kernels),
                          [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return std::string(kernel.param == nullptr ? "absent"
-                                                                        : kernel.param->name);
+                             return std::string(kernel_name(kernel.param));
                          });
 
 }  // namespace

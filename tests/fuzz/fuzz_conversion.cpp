@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/code_tables.h"
-#include "front/run_driver.h"
 #include "engine/run_state.h"
+#include "front/run_driver.h"
 
 namespace quadrix::fuzz {
 namespace {
@@ -92,10 +93,8 @@ Converted convert(char mode, TextRule rule, const std::string& input, std::size_
     state.input_stream->capacity = input_capacity;
     state.output_stream->capacity = output_capacity;
 
-    bulk_kernel = kernel;
-
     Converted result;
-    result.count = convert_input(state);
+    result.count = convert_input(state, kernel);
     const int input_closed = close_stream(state.input_stream);
     const int output_closed = close_stream(state.output_stream);
     result.closed = input_closed == 0 && output_closed == 0;
@@ -115,14 +114,15 @@ std::size_t capacity_from(unsigned char byte) {
 }
 
 const BulkKernel* kernel_from(unsigned bits) {
-    switch (bits & 3u) {
-        case 0:
-            return nullptr;
-        case 1:
-            return &scalar_kernel;
-        default:
-            return kernel_runs_here(avx2_kernel) ? avx2_kernel : &scalar_kernel;
+    // The per-value path (null) and each kernel of the list this CPU runs.
+    const BulkKernel* choices[std::size(bulk_kernels) + 1] = {nullptr};
+    std::size_t count = 1;
+    for (const BulkKernel* kernel : bulk_kernels) {
+        if (kernel->runs_here()) {
+            choices[count++] = kernel;
+        }
     }
+    return choices[(bits & 3u) % count];
 }
 
 int alphabet_value(unsigned char c) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/bulk_kernel.h"
+#include "engine/kernel_registry.h"
 #include "platform/stream.h"
 
 namespace quadrix::fuzz {
@@ -25,8 +25,8 @@ struct Converted {
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
                   std::size_t output_capacity, const BulkKernel* kernel);
 
-// A bulk kernel from two bits of fuzz input: none, the scalar kernel, or the
-// fastest this CPU runs.
+// A bulk kernel from two bits of fuzz input: the per-value path (null) or
+// one of the kernels of bulk_kernels that this CPU runs.
 const BulkKernel* kernel_from(unsigned bits);
 
 // A stream capacity from one byte of fuzz input: mostly small, so that

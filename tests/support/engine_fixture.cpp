@@ -25,7 +25,7 @@ std::string convert_in_process(RunState& state, char mode, const std::string& in
     }
     state.input_stream->capacity = capacity;
     state.output_stream->capacity = capacity;
-    convert_input(state);
+    convert_input(state, nullptr);
     EXPECT_EQ(close_stream(state.input_stream), 0);
     EXPECT_EQ(close_stream(state.output_stream), 0);
     state.input_stream = nullptr;
