@@ -2,6 +2,7 @@
 // bytes and exit status, in both programs.
 #include <gtest/gtest.h>
 
+#include "support/reference_codec.h"
 #include "support/expected_console.h"
 #include "support/programs.h"
 #include "support/run_program.h"

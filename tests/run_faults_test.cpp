@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/reference_codec.h"
 #include "support/expected_console.h"
 #include "support/programs.h"
 #include "support/run_program.h"

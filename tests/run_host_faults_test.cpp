@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reference_codec.h"
 #include "support/child_process.h"
 #include "support/expected_console.h"
 #include "support/programs.h"

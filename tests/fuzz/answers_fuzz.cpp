@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "front/prompts.h"
 #include "engine/run_state.h"
+#include "front/prompts.h"
 #include "platform/console.h"
 
 namespace quadrix::fuzz {

@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
+#include <vector>
 
 #include "engine/code_tables.h"
 #include "engine/run_state.h"
-#include "front/run_driver.h"
 
 namespace quadrix::fuzz {
 namespace {
@@ -62,13 +60,6 @@ std::string read_whole(const std::string& path) {
     return bytes;
 }
 
-void copy_name(char (&field)[name_limit + 1], const std::string& name) {
-    if (name.size() > static_cast<std::size_t>(name_limit)) {
-        std::abort();
-    }
-    std::memcpy(field, name.c_str(), name.size() + 1);
-}
-
 }  // namespace
 
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
@@ -79,25 +70,16 @@ Converted convert(char mode, TextRule rule, const std::string& input, std::size_
     write_whole(files.input, input);
 
     RunState state;
-    state.mode = mode;
     state.quiet = 1;
-    copy_name(state.input_name, files.input);
-    copy_name(state.output_name, files.output);
-    const bool encoding = mode == 'e';
-    if (open_stream(state.input_stream, state.input_name, encoding ? "rb" : "r", rule) !=
-            OpenOutcome::opened ||
-        open_stream(state.output_stream, state.output_name, encoding ? "w" : "wb", rule,
-                    state.input_stream) != OpenOutcome::opened) {
+    const test::ConversionResult run =
+        test::convert_files(state, {mode, rule, input_capacity, output_capacity, kernel},
+                            files.input.c_str(), files.output.c_str());
+    if (!run.opened) {
         std::abort();
     }
-    state.input_stream->capacity = input_capacity;
-    state.output_stream->capacity = output_capacity;
-
     Converted result;
-    result.count = convert_input(state, kernel);
-    const int input_closed = close_stream(state.input_stream);
-    const int output_closed = close_stream(state.output_stream);
-    result.closed = input_closed == 0 && output_closed == 0;
+    result.count = run.count;
+    result.closed = run.closed;
     result.exit_status = state.exit_status;
     result.output = read_whole(files.output);
     return result;
@@ -114,34 +96,8 @@ std::size_t capacity_from(unsigned char byte) {
 }
 
 const BulkKernel* kernel_from(unsigned bits) {
-    // The per-value path (null) and each kernel of the list this CPU runs.
-    const BulkKernel* choices[std::size(bulk_kernels) + 1] = {nullptr};
-    std::size_t count = 1;
-    for (const BulkKernel* kernel : bulk_kernels) {
-        if (kernel->runs_here()) {
-            choices[count++] = kernel;
-        }
-    }
-    return choices[(bits & 3u) % count];
-}
-
-int alphabet_value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
+    static const std::vector<const BulkKernel*> kernels = test::kernels_run_here();
+    return kernels[(bits & 3u) % kernels.size()];
 }
 
 }  // namespace quadrix::fuzz

@@ -1,6 +1,6 @@
-// Runs one whole conversion in-process through the real streams and the run
-// driver's conversion loop, on files in a scratch folder (on a memory file
-// system where the host has one).
+// Runs one whole conversion in-process with the tests' conversion helper,
+// on files in a scratch folder (on a memory file system where the host has
+// one), and reads the output back.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 
 #include "engine/kernel_registry.h"
 #include "platform/stream.h"
+#include "support/conversion.h"
+#include "support/reference_codec.h"
 
 namespace quadrix::fuzz {
 
@@ -34,8 +36,6 @@ const BulkKernel* kernel_from(unsigned bits);
 // buffer.
 std::size_t capacity_from(unsigned char byte);
 
-// The alphabet position of `c`, or -1 outside the alphabet; written apart
-// from the engine's table.
-int alphabet_value(unsigned char c);
+using test::alphabet_value;
 
 }  // namespace quadrix::fuzz
