@@ -43,9 +43,9 @@ constexpr unsigned char high_nibble(unsigned char code) {
     return static_cast<unsigned char>(code >> 4);
 }
 
-// Encoding: a value's class, as the kernel computes it: 0 for 26 to 51
-// (and, before the capitals are marked, 0 to 25), 1 to 10 for 52 to 61 (the
-// digits), 11 for 62, 12 for 63, and 13 for 0 to 25.
+// Encoding: a value's class, which picks its offset to ASCII. The kernel
+// computes it with a saturating subtraction of 51 (0 up to 51, 1 to 12 for
+// 52 to 63), then marks the capitals (0 to 25) apart from 26 to 51 as 13.
 constexpr unsigned char last_lower_case_value = 51;
 constexpr unsigned char capital_class = 13;
 
@@ -218,9 +218,10 @@ __m256i load_24(const unsigned char* in) {
 
 // 24 bytes (8 groups) to their 32 characters.
 __m256i encode_24(const unsigned char* in) {
-    // Each group's bytes a b c go to one 32-bit lane as b a c b, so that
-    // (read as 16-bit numbers, the first byte low) its low half holds a b
-    // and its high half b c, and each 6-bit value lies within one half:
+    // Each group's bytes a b c go to one 32-bit lane in the memory order
+    // b a c b. As little-endian 16-bit numbers its low half is then a b and
+    // its high half b c (most significant bit first), and each of the four
+    // 6-bit values lies within one half:
     //
     //   low half   aaaaaaaa bbbbbbbb = AAAAAABB BBBBCCCC   (A at bit 10, B at 4)
     //   high half  bbbbbbbb cccccccc = BBBBCCCC CCDDDDDD   (C at bit 6,  D at 0)
@@ -245,7 +246,7 @@ __m256i encode_24(const unsigned char* in) {
     // Each value's class (value_class), then its class's offset to ASCII.
     __m256i classes =
         _mm256_subs_epu8(values, _mm256_set1_epi8(static_cast<char>(last_lower_case_value)));
-    const __m256i capital = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+    const __m256i capital = _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' - 'A' + 1), values);
     classes = _mm256_or_si256(
         classes, _mm256_and_si256(capital, _mm256_set1_epi8(static_cast<char>(capital_class))));
     return _mm256_add_epi8(values, _mm256_shuffle_epi8(both_lanes(character_offsets), classes));
@@ -315,6 +316,10 @@ __m256i pack_32(__m256i values) {
 constexpr std::size_t gathered_limit = 256;
 alignas(32) unsigned char gathered[gathered_limit + step_text];
 
+// The run of alphabet characters that opens 32 characters none of which
+// is outside the alphabet: all of them.
+constexpr unsigned whole_step = step_text;
+
 struct Gathering {
     std::size_t pos = 0;    // next input byte
     std::size_t count = 0;  // values gathered
@@ -341,7 +346,7 @@ void gather(const unsigned char* in, std::size_t length, std::size_t wanted, boo
         const unsigned outside = classify_32(codes, values);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(gathered + g.count), values);
         const unsigned inside_run =
-            outside == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(outside));
+            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
         const std::size_t room = wanted - g.count;
         const std::size_t taken = inside_run < room ? inside_run : room;
         g.count += taken;
@@ -432,7 +437,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         __m256i values;
         const unsigned outside = classify_32(codes, values);
         const unsigned inside_run =
-            outside == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(outside));
+            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
         if (inside_run % 4 == 0) {
             if (inside_run > 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * run.groups),
