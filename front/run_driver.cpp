@@ -1,7 +1,6 @@
 #include "front/run_driver.h"
 
 #include <cinttypes>
-#include <cstring>
 
 #include "engine/bulk_kernel.h"
 #include "engine/bulk_path.h"
