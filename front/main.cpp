@@ -4,6 +4,7 @@
 #include "engine/run_state.h"
 #include "front/run_driver.h"
 #include "platform/process_exit.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const quadrix::BulkKernel* program_kernel() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quadrix::open_standard_descriptors();
     static quadrix::RunState state;
     quadrix::end_process(quadrix::run_quadrix(state, argc, argv, program_kernel()));
 }
