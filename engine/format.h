@@ -70,8 +70,8 @@ static_assert(second_step_text == 28 && second_step_bytes == 21);
 //   bytes   aaaaaaaa bbbbbbbb cccccccc
 //   values  AAAAAABB BBBBCCCC CCDDDDDD
 //
-// Every codec and kernel of the program follows this layout; the vector
-// kernels' shuffles and multiplies are checked against it in their comments.
+// Every codec and kernel of the program follows this layout; the comments
+// of the vector kernel draw its shuffles and multiplies in the same letters.
 
 // Where the value at `place` (0 to 3) sits in the group's bits.
 constexpr unsigned value_shift(int place) {
