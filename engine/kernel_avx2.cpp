@@ -202,9 +202,14 @@ constexpr short lane16(unsigned first, unsigned second) {
 
 namespace {
 
+// The table in both lanes. Built from its entries rather than loaded, so
+// that the compiler keeps it as a constant it can hold in a register.
 __m256i both_lanes(const Nibbles& table) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.entry)));
+    const signed char* e = table.entry;
+    return _mm256_setr_epi8(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10],
+                            e[11], e[12], e[13], e[14], e[15],  //
+                            e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10],
+                            e[11], e[12], e[13], e[14], e[15]);
 }
 
 // Encoding: 24 bytes, each 128-bit lane taking 12 of them. The low lane is
