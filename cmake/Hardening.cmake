@@ -18,6 +18,17 @@ if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
   message(WARNING "This toolchain cannot link position-independent executables:\n${pie_output}")
 endif()
 
+# -fno-ident keeps the version string out of our own objects, but the
+# toolchain's start files (crtbeginS.o, crtendS.o) bring theirs; it is
+# taken out of each linked program.
+function(quadrix_drop_comment target)
+  if(QUADRIX_HARDENING AND CMAKE_OBJCOPY AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
+                       VERBATIM)
+  endif()
+endfunction()
+
 if(NOT QUADRIX_HARDENING)
   return()
 endif()
@@ -49,13 +60,3 @@ if(QUADRIX_HAS_BIND_NOW)
   add_link_options("$<${optimised}:LINKER:-z,relro,-z,now>")
 endif()
 
-# -fno-ident keeps the version string out of our own objects, but the
-# toolchain's start files (crtbeginS.o, crtendS.o) bring theirs; it is
-# taken out of each linked program.
-function(quadrix_drop_comment target)
-  if(CMAKE_OBJCOPY AND CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
-    add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
-                       VERBATIM)
-  endif()
-endfunction()
