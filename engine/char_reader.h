@@ -1,7 +1,7 @@
 // Delivers the input values the conversion has to see.
 #pragma once
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix {
 

@@ -1,7 +1,7 @@
 // Writes the conversion's output one character or byte at a time.
 #pragma once
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 #include "platform/stream.h"
 
 namespace quadrix {

@@ -2,7 +2,7 @@
 // (with the line breaks of the encoded text), or back.
 #pragma once
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix {
 

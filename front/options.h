@@ -2,7 +2,7 @@
 // the help and licence letters, and up to two file names.
 #pragma once
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix {
 

@@ -2,7 +2,7 @@
 // output name from the input name and the output extension.
 #pragma once
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "front/run_driver.h"
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "front/prompts.h"
-#include "front/run_state.h"
+#include "engine/run_state.h"
 #include "platform/console.h"
 
 namespace quadrix::fuzz {

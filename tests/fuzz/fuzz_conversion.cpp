@@ -8,7 +8,7 @@
 
 #include "engine/code_tables.h"
 #include "front/run_driver.h"
-#include "front/run_state.h"
+#include "engine/run_state.h"
 
 namespace quadrix::fuzz {
 namespace {

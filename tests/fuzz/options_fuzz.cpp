@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "front/options.h"
-#include "front/run_state.h"
+#include "engine/run_state.h"
 #include "platform/process_exit.h"
 #include "support/argument_vector.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "front/run_state.h"
+#include "engine/run_state.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {

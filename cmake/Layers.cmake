@@ -1,0 +1,28 @@
+# The program is built in layers, each a library of its own folder:
+#
+#   front/     the command front end: run driver, options, prompts, pages
+#   engine/    the conversion: code tables, group codec, reader and writer, bulk path
+#   platform/  streams, console, process exit, CPU features of the host
+#
+# A layer sees its own headers and those of the layers below it, never one
+# above. Each layer's headers are reached through an include root of its
+# own in the build tree that holds only that folder (a link to it), so
+# `#include "front/options.h"` inside engine/ does not compile: the source
+# root itself is on no include path.
+function(quadrix_layer_include_root layer)
+  set(root "${PROJECT_BINARY_DIR}/layers/${layer}")
+  file(MAKE_DIRECTORY "${root}")
+  if(NOT EXISTS "${root}/${layer}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${layer}" "${root}/${layer}" SYMBOLIC)
+  endif()
+  set(quadrix_${layer}_include_root "${root}" PARENT_SCOPE)
+endfunction()
+
+# Declares the library of `layer` from its sources. Its include root is
+# public: whoever links the layer may include its headers.
+function(quadrix_add_layer layer)
+  quadrix_layer_include_root(${layer})
+  add_library(quadrix_${layer} STATIC ${ARGN})
+  target_include_directories(quadrix_${layer} PUBLIC "${quadrix_${layer}_include_root}")
+  target_link_libraries(quadrix_${layer} PRIVATE quadrix_warnings)
+endfunction()
