@@ -1,7 +1,11 @@
 // The portable kernel: plain C++ for any CPU, fast in its own right through
-// tables made from the format at compile time.
+// tables made from the format at compile time, 64-bit loads and stores
+// where they save work, and few branches per group. It holds nothing
+// particular to one processor: it is what every CPU without a kernel of its
+// own runs (arm64 among them).
 #include "engine/kernel_portable.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,64 +14,185 @@
 namespace quadrix {
 namespace {
 
-// The two characters of each 12-bit value (half a group), first character first.
+// ---- Words in memory --------------------------------------------------
+//
+// Words are loaded and stored with memcpy, which compilers make one load
+// or store; the byte order is put right by a swap (one instruction where
+// the compiler knows one) on CPUs whose order is not the one needed.
+
+constexpr bool little_endian = std::endian::native == std::endian::little;
+
+constexpr std::uint64_t swap_bytes(std::uint64_t word) {
+    word = ((word & 0x00FF00FF00FF00FFull) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFull);
+    word = ((word & 0x0000FFFF0000FFFFull) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFull);
+    return (word << 32) | (word >> 32);
+}
+static_assert(swap_bytes(0x0102030405060708ull) == 0x0807060504030201ull);
+
+// The 8 bytes at `in` as one number, the first byte highest.
+inline std::uint64_t load_first_highest(const unsigned char* in) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    return little_endian ? swap_bytes(word) : word;
+}
+
+// Writes the bytes of `word` to `out`, the lowest first.
+inline void store_lowest_first(unsigned char* out, std::uint64_t word) {
+    if constexpr (!little_endian) {
+        word = swap_bytes(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
+    if constexpr (!little_endian) {
+        word = static_cast<std::uint32_t>(swap_bytes(word) >> 32);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+// ---- Encoding ---------------------------------------------------------
+
+// The two characters of each 12-bit value (half a group), the first in the
+// low byte: four look-ups make the 8 characters of two groups.
 struct EncodePairs {
-    unsigned char text[4096][2];
+    std::uint16_t characters[4096];
 };
 
 constexpr EncodePairs make_encode_pairs() {
     EncodePairs pairs{};
     for (unsigned half = 0; half < 4096; ++half) {
         // The half's two values are those of places 2 and 3 of a group.
-        pairs.text[half][0] = static_cast<unsigned char>(alphabet[group_value(half, 2)]);
-        pairs.text[half][1] = static_cast<unsigned char>(alphabet[group_value(half, 3)]);
+        const auto first = static_cast<unsigned char>(alphabet[group_value(half, 2)]);
+        const auto second = static_cast<unsigned char>(alphabet[group_value(half, 3)]);
+        pairs.characters[half] = static_cast<std::uint16_t>(first | second << 8);
     }
     return pairs;
 }
 
 constexpr EncodePairs encode_pairs = make_encode_pairs();
+static_assert(encode_pairs.characters[0] == ('A' | 'A' << 8));
+static_assert(encode_pairs.characters[4095] == ('/' | '/' << 8));
 
-// Marks a group with a character outside the alphabet: above any 24-bit group.
-constexpr std::uint32_t outside_group = 1u << 24;
+// Two groups, 6 bytes read with one 8-byte load, to their 8 characters,
+// the first in the low byte.
+inline std::uint64_t encode_two_groups(const unsigned char* in) {
+    // The 48 bits of the two groups, most significant first, from bit 63 down.
+    const std::uint64_t bits = load_first_highest(in);
+    return std::uint64_t{encode_pairs.characters[bits >> 52]} |
+           std::uint64_t{encode_pairs.characters[(bits >> 40) & 0xFFFu]} << 16 |
+           std::uint64_t{encode_pairs.characters[(bits >> 28) & 0xFFFu]} << 32 |
+           std::uint64_t{encode_pairs.characters[(bits >> 16) & 0xFFFu]} << 48;
+}
 
-// For each of the four places of a group: the character's value moved to
-// its place in the group's bits, or outside_group. The four entries of a
-// group or-ed together give the group, or a value of outside_group or more.
+// One group, reading its 3 bytes only.
+inline void encode_one_group(const unsigned char* in, unsigned char* out) {
+    const std::uint32_t bits = group_of_bytes(in[0], in[1], in[2]);
+    store_lowest_first(out, std::uint32_t{encode_pairs.characters[bits >> 12]} |
+                                std::uint32_t{encode_pairs.characters[bits & 0xFFFu]} << 16);
+}
+
+// Groups 0 to 13 in pairs (the last load reads bytes 36 to 43 of the 45),
+// then group 14 and the line feed.
+void encode_lines_portable(const unsigned char* in, std::size_t lines, unsigned char* out) {
+    constexpr std::size_t pairs_per_line = groups_per_line / 2;
+    static_assert(6 * (pairs_per_line - 1) + 8 <= line_bytes, "the loads stay in the line");
+    for (std::size_t line = 0; line < lines; ++line, in += line_bytes, out += line_text_bytes) {
+        for (std::size_t pair = 0; pair < pairs_per_line; ++pair) {
+            store_lowest_first(out + 8 * pair, encode_two_groups(in + 6 * pair));
+        }
+        encode_one_group(in + line_bytes - 3, out + line_length - 4);
+        out[line_length] = '\n';
+    }
+}
+
+// ---- Decoding ---------------------------------------------------------
+
+// For each of the four places of a group: the character's bits within the
+// group's three bytes, laid out as the bytes are written (byte 0 in bits 0
+// to 7), or outside_mark. The four entries of a group or-ed together give
+// the three bytes ready to store, with outside_mark's bits set where any of
+// the four is outside the alphabet.
+constexpr std::uint32_t outside_mark = 0xFF000000u;
+
 struct PlaceTables {
     std::uint32_t place[4][256];
 };
+
+// The group's bytes in the order they are written, byte 0 lowest.
+constexpr std::uint32_t bytes_in_order(std::uint32_t group) {
+    return group_byte(group, 0) | group_byte(group, 1) << 8 | group_byte(group, 2) << 16;
+}
 
 constexpr PlaceTables make_place_tables() {
     PlaceTables tables{};
     for (int place = 0; place < 4; ++place) {
         for (unsigned code = 0; code < 256; ++code) {
             const unsigned value = reverse_table.value[code];
-            tables.place[place][code] =
-                value == not_in_alphabet ? outside_group : value << value_shift(place);
+            tables.place[place][code] = value == not_in_alphabet
+                                            ? outside_mark
+                                            : bytes_in_order(value << value_shift(place));
         }
     }
     return tables;
 }
 
 constexpr PlaceTables place_tables = make_place_tables();
-static_assert(place_tables.place[0][unsigned{'/'}] == group_of_values(63, 0, 0, 0));
-static_assert(place_tables.place[2][unsigned{'B'}] == group_of_values(0, 0, 1, 0));
+static_assert(place_tables.place[0][unsigned{'/'}] == bytes_in_order(group_of_values(63, 0, 0, 0)));
+static_assert(place_tables.place[2][unsigned{'B'}] == bytes_in_order(group_of_values(0, 0, 1, 0)));
 
-std::uint32_t group_at(const unsigned char* in) {
+constexpr bool has_outside(std::uint32_t bytes) {
+    return (bytes & outside_mark) != 0;
+}
+
+inline std::uint32_t group_at(const unsigned char* in) {
     return place_tables.place[0][in[0]] | place_tables.place[1][in[1]] |
            place_tables.place[2][in[2]] | place_tables.place[3][in[3]];
 }
 
-void encode_line(const unsigned char* in, unsigned char* out) {
-    encode_groups_portable(in, groups_per_line, out);
-    out[line_length] = '\n';
+inline void put_three(std::uint32_t bytes, unsigned char* out) {
+    out[0] = static_cast<unsigned char>(bytes);
+    out[1] = static_cast<unsigned char>(bytes >> 8);
+    out[2] = static_cast<unsigned char>(bytes >> 16);
 }
 
-void encode_lines_portable(const unsigned char* in, std::size_t lines, unsigned char* out) {
-    for (std::size_t line = 0; line < lines; ++line) {
-        encode_line(in + line * line_bytes, out + line * line_text_bytes);
+// A full line of alphabet characters decodes with one branch for the whole
+// line: its input (and a CR LF after it) must be there, and room for its
+// bytes: the last 8-byte store ends inside them.
+constexpr std::size_t line_step_input = line_length + 2;
+constexpr std::size_t line_step_output = line_bytes;
+static_assert(6 * (groups_per_line / 2 - 1) + 8 <= line_step_output);
+
+// The line_length characters at `in` to their line_bytes bytes; false when
+// any of them is outside the alphabet, and then what was written does not
+// count.
+inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
+    std::uint32_t marks = 0;
+    for (std::size_t pair = 0; pair < groups_per_line / 2; ++pair, in += 8, out += 6) {
+        const std::uint32_t first = group_at(in);
+        const std::uint32_t second = group_at(in + 4);
+        marks |= first | second;
+        store_lowest_first(out, first | std::uint64_t{second} << 24);
     }
+    const std::uint32_t last = group_at(in);
+    put_three(last, out);
+    return !has_outside(marks | last);
 }
+
+// The length of a line end at `in` (LF or CR LF), 0 for none; reads 2 bytes.
+inline std::size_t line_end_at(const unsigned char* in) {
+    return in[0] == '\n' ? 1 : in[0] == '\r' && in[1] == '\n' ? 2 : 0;
+}
+
+// After a line that was not line_length clean characters, so many lines go
+// group by group before the line step is tried again: on text whose every
+// line holds other characters, the failed tries cost little.
+constexpr unsigned lines_between_tries = 16;
+
+// Group steps run while a group and the byte after it can be read and a
+// 4-byte store fits.
+constexpr std::size_t group_step_input = 5;
+constexpr std::size_t group_step_output = 4;
 
 bool runs_everywhere() {
     return true;
@@ -76,39 +201,94 @@ bool runs_everywhere() {
 }  // namespace
 
 void encode_groups_portable(const unsigned char* in, std::size_t groups, unsigned char* out) {
-    for (std::size_t group = 0; group < groups; ++group, in += 3, out += 4) {
-        const std::uint32_t bits = group_of_bytes(in[0], in[1], in[2]);
-        std::memcpy(out, encode_pairs.text[bits >> 12], 2);
-        std::memcpy(out + 2, encode_pairs.text[bits & 0xFFFu], 2);
+    // Pairs while the 8-byte load stays within the groups' bytes.
+    for (; groups >= 3; groups -= 2, in += 6, out += 8) {
+        store_lowest_first(out, encode_two_groups(in));
+    }
+    for (; groups > 0; --groups, in += 3, out += 4) {
+        encode_one_group(in, out);
     }
 }
 
+// Three ways, the fastest first: whole lines with one branch each; groups
+// with one branch each, each followed by at most one character below '+'
+// (a blank, tab or line end between groups) skipped without a branch; and,
+// where characters outside the alphabet lie inside a group, that group
+// gathered one character at a time.
 DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::size_t max_groups,
                               bool stop_at_26, unsigned char* out, std::size_t room) {
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
-    DecodeRun run;
-    // The next byte to look at; bytes before it and after run.consumed are skipped.
+    std::size_t groups = 0;
+    std::size_t consumed = 0;
+    // The next byte to look at; bytes before it and after consumed are skipped.
     std::size_t pos = 0;
-    while (run.groups < limit) {
+    unsigned line_pause = 0;
+    while (groups < limit) {
+        while (line_pause == 0 && length - pos >= line_step_input &&
+               limit - groups >= groups_per_line && room - 3 * groups >= line_step_output) {
+            if (!decode_full_line(in + pos, out + 3 * groups)) {
+                line_pause = lines_between_tries;
+                break;
+            }
+            groups += groups_per_line;
+            pos += line_length;
+            consumed = pos;
+            pos += line_end_at(in + pos);
+        }
+        std::size_t steps = (length - pos) / group_step_input;
+        const std::size_t fit = room - 3 * groups >= group_step_output
+                                    ? (room - 3 * groups - group_step_output) / 3 + 1
+                                    : 0;
+        steps = steps < limit - groups ? steps : limit - groups;
+        steps = steps < fit ? steps : fit;
+        bool line_ended = false;
+        for (; steps > 0; --steps) {
+            const std::uint32_t bytes = group_at(in + pos);
+            if (has_outside(bytes)) {
+                break;
+            }
+            store_lowest_first(out + 3 * groups, bytes);
+            ++groups;
+            pos += 4;
+            consumed = pos;
+            const unsigned char next = in[pos];
+            if (next == '\n') {
+                ++pos;
+                line_ended = true;
+                break;
+            }
+            // Compared, not looked up, so that the next group's loads wait on
+            // this one load only. Every byte below '+' is outside the alphabet.
+            pos += static_cast<std::size_t>(next < '+' && !(next == 26 && stop_at_26));
+        }
+        if (line_ended) {
+            if (line_pause > 0) {
+                --line_pause;
+            }
+            continue;
+        }
+        if (groups >= limit) {
+            break;
+        }
         if (length - pos >= 4) {
-            const std::uint32_t bits = group_at(in + pos);
-            if (bits < outside_group) {
-                put_group_bytes(bits, out + 3 * run.groups);
+            const std::uint32_t bytes = group_at(in + pos);
+            if (!has_outside(bytes)) {
+                put_three(bytes, out + 3 * groups);
+                ++groups;
                 pos += 4;
-                run.consumed = pos;
-                ++run.groups;
+                consumed = pos;
                 continue;
             }
-            // A line end between groups, LF or CR LF, keeps to the fast way.
-            const std::size_t line_end = in[pos] == '\n'                          ? 1
-                                         : in[pos] == '\r' && in[pos + 1] == '\n' ? 2
-                                                                                  : 0;
-            if (line_end > 0) {
-                pos += line_end;
+            const unsigned char code = in[pos];
+            if (!in_alphabet(code) && !(code == 26 && stop_at_26)) {
+                if (code == '\n' && line_pause > 0) {
+                    --line_pause;
+                }
+                ++pos;
                 continue;
             }
         }
-        // Characters outside the alphabet among the next four: gather the
+        // Characters outside the alphabet inside the next group: gather the
         // group one character at a time.
         unsigned char codes[4];
         int found = 0;
@@ -123,11 +303,11 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
         if (found < 4) {
             break;
         }
-        put_group_bytes(group_at(codes), out + 3 * run.groups);
-        run.consumed = pos;
-        ++run.groups;
+        put_three(group_at(codes), out + 3 * groups);
+        ++groups;
+        consumed = pos;
     }
-    return run;
+    return DecodeRun{consumed, groups};
 }
 
 const BulkKernel portable_kernel = {"portable", runs_everywhere, encode_lines_portable,
