@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/format.h"
 #include "engine/kernel_portable.h"
@@ -168,16 +169,47 @@ constexpr bool nibbles_match_the_reverse_table() {
 }
 static_assert(nibbles_match_the_reverse_table());
 
-// The position of the first of the last `values` alphabet characters before `pos`.
-std::size_t back_over(const unsigned char* in, std::size_t pos, std::size_t values) {
-    while (values > 0) {
-        --pos;
-        if (in_alphabet(in[pos])) {
-            --values;
+// Where the last group before `pos` ends, with `held` alphabet characters
+// after it before `pos`: right after its fourth character.
+std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::size_t held) {
+    for (; held > 0; --pos) {
+        if (in_alphabet(in[pos - 1])) {
+            --held;
         }
+    }
+    while (!in_alphabet(in[pos - 1])) {
+        --pos;
     }
     return pos;
 }
+
+// Compaction: for each mask of 8 bytes (bit set: keep the byte), the places
+// of the kept bytes in order, for a byte shuffle; the second table for the
+// high 8 bytes of a 128-bit lane.
+struct Compaction {
+    std::uint64_t shuffle[256];
+};
+
+constexpr Compaction make_compaction(unsigned first_place) {
+    Compaction table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint64_t shuffle = 0;
+        unsigned kept = 0;
+        for (unsigned place = 0; place < 8; ++place) {
+            if ((mask >> place & 1u) != 0) {
+                shuffle |= std::uint64_t{first_place + place} << (8 * kept++);
+            }
+        }
+        table.shuffle[mask] = shuffle;
+    }
+    return table;
+}
+
+alignas(64) constexpr Compaction low_compaction = make_compaction(0);
+alignas(64) constexpr Compaction high_compaction = make_compaction(8);
+static_assert(low_compaction.shuffle[0xFF] == 0x0706050403020100ull);
+static_assert(low_compaction.shuffle[0xA5] == 0x07050200u);
+static_assert(high_compaction.shuffle[0x81] == 0x0F08u);
 
 // A 32-bit lane of two 16-bit halves, `low` first in memory.
 constexpr int lane32(unsigned low, unsigned high) {
@@ -194,10 +226,10 @@ constexpr short lane16(unsigned first, unsigned second) {
 // ---- The AVX2 functions -----------------------------------------------
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,popcnt")
 #endif
 
 namespace {
@@ -314,74 +346,6 @@ __m256i pack_32(__m256i values) {
     return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
 }
 
-// Where a group reaches over characters outside the alphabet, decoding goes
-// through a small store of 6-bit values: runs of alphabet characters are
-// gathered there first, the characters outside the alphabet left out, and
-// whole groups of it are then packed into bytes.
-constexpr std::size_t gathered_limit = 256;
-alignas(32) unsigned char gathered[gathered_limit + step_text];
-
-// The run of alphabet characters that opens 32 characters none of which
-// is outside the alphabet: all of them.
-constexpr unsigned whole_step = step_text;
-
-struct Gathering {
-    std::size_t pos = 0;    // next input byte
-    std::size_t count = 0;  // values gathered
-    bool stopped = false;   // met a 26 that ends the text
-};
-
-// The characters outside the alphabet from `first` on (which is one), up to
-// the next alphabet character or the end of the 32; 0 when the one at
-// `first` is a 26 that ends the text.
-std::size_t outside_run(__m256i codes, unsigned outside, unsigned first, bool stop_at_26) {
-    if (stop_at_26) {
-        outside &= ~static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))));
-    }
-    return static_cast<std::size_t>(__builtin_ctzll(~(std::uint64_t{outside} >> first)));
-}
-
-// Gathers up to `wanted` values from in[g.pos, length), 32 bytes at a time.
-void gather(const unsigned char* in, std::size_t length, std::size_t wanted, bool stop_at_26,
-            Gathering& g) {
-    while (g.count < wanted && length - g.pos >= step_text) {
-        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + g.pos));
-        __m256i values;
-        const unsigned outside = classify_32(codes, values);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(gathered + g.count), values);
-        const unsigned inside_run =
-            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
-        const std::size_t room = wanted - g.count;
-        const std::size_t taken = inside_run < room ? inside_run : room;
-        g.count += taken;
-        g.pos += taken;
-        if (taken < step_text && taken == inside_run) {
-            const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
-            if (skipped == 0) {
-                g.stopped = true;
-                return;
-            }
-            g.pos += skipped;
-        }
-    }
-}
-
-// Packs `count` gathered values (a multiple of 4) into bytes; `out` has
-// room for `room` bytes, at least 3 for every 4 values.
-void pack(std::size_t count, unsigned char* out, std::size_t room) {
-    std::size_t done = 0;
-    for (; count - done >= step_text && room >= step_text;
-         done += step_text, out += step_bytes, room -= step_bytes) {
-        const __m256i values = _mm256_load_si256(reinterpret_cast<const __m256i*>(gathered + done));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
-    }
-    for (; done < count; done += 4, out += 3) {
-        const unsigned char* v = gathered + done;
-        put_group_bytes(group_of_values(v[0], v[1], v[2], v[3]), out);
-    }
-}
-
 // A full line decodes in one step where its two loads (characters 0 to 31
 // and second_step_text to the line's end) fit in the input, with its line
 // end after them, and its two 32-byte stores fit in the output.
@@ -413,77 +377,223 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
     return in[line_length] == '\r' && in[line_length + 1] == '\n' ? 3 : 1;
 }
 
-// Where runs of alphabet characters begin and end on group boundaries (the
-// lines of this and most encoders), each 32 bytes are decoded in place:
-// their whole groups packed straight to the output, the characters outside
-// the alphabet after them skipped. Elsewhere groups are gathered first.
+// ---- Characters outside the alphabet inside lines ---------------------
+//
+// Once 32 characters hold some outside the alphabet, the values of those
+// inside it are compacted into a store of held values: a mask of the
+// characters to keep picks a byte shuffle for each 8 of them from a table
+// of 256 (the method of Daniel Lemire, "How quickly can you remove spaces
+// from a string?", 2017, with tables small enough for the first-level
+// cache), and each 8 are stored after the ones kept before them. Whole
+// steps of 32 held values are packed to bytes from the store.
+
+// Values are packed only once held_lag more are held behind them. A load
+// that spans several stores still in flight cannot take their data on the
+// way and waits until they reach the cache; packing this far behind, the
+// 32 values were stored several blocks earlier.
+constexpr std::size_t held_lag = 128;
+// The held values live on the stack: a few kilobytes, moved back to the
+// start when the end comes near.
+constexpr std::size_t held_capacity = 4096;
+constexpr std::size_t held_spare = 256;  // behind the capacity: a step's stores
+// While held, every 32 characters that are not all in the alphabet are
+// looked at for a line feed this often (in blocks); at a line feed with
+// whole groups held, a clean line after it ends the holding.
+constexpr unsigned blocks_between_line_looks = 64;
+
+// The values of `values` whose bit is set in `keep` to held + count, in
+// order; returns the new count. Inlined into the loop that calls it, where
+// its tables stay in registers.
+__attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsigned keep,
+                                                            unsigned char* held,
+                                                            std::size_t count) {
+    const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
+    const auto shuffles_of = [&](unsigned low, unsigned high) {
+        const __m128i low_shuffle =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&low_compaction.shuffle[low]));
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(low_shuffle),
+                         reinterpret_cast<const double*>(&high_compaction.shuffle[high])));
+    };
+    const __m256i shuffle =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(shuffles_of(quarter[0], quarter[1])),
+                                shuffles_of(quarter[2], quarter[3]), 1);
+    const __m256i kept = _mm256_shuffle_epi8(values, shuffle);
+    const __m128i low = _mm256_castsi256_si128(kept);
+    const __m128i high = _mm256_extracti128_si256(kept, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(held + count), low);
+    count += static_cast<std::size_t>(__builtin_popcount(quarter[0]));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(held + count), _mm_castsi128_ps(low));
+    count += static_cast<std::size_t>(__builtin_popcount(quarter[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(held + count), high);
+    count += static_cast<std::size_t>(__builtin_popcount(quarter[2]));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(held + count), _mm_castsi128_ps(high));
+    count += static_cast<std::size_t>(__builtin_popcount(quarter[3]));
+    return count;
+}
+
+// Whether the 32 characters hold a byte 26.
+bool holds_26(__m256i codes) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))) != 0;
+}
+
+// The held values and where packing stands in them.
+struct Held {
+    alignas(32) unsigned char values[held_capacity + held_spare];
+    std::size_t count = 0;  // values stored
+    std::size_t from = 0;   // the first not yet packed
+    bool empty() const { return count == from; }
+    std::size_t waiting() const { return count - from; }
+};
+
+// Packs the 32 held values from `from` on to 24 bytes at `out` (writing
+// 32), and moves `from` past them, or to the end of what is held.
+void pack_held(Held& held, unsigned char* out) {
+    const __m256i values =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(held.values + held.from));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
+    held.from = held.waiting() < step_text ? held.count : held.from + step_text;
+}
+
+// Moves the values not yet packed back to the start when the end is near.
+void move_held_back(Held& held) {
+    if (held.from >= held_capacity - held_lag - 2 * step_text) {
+        std::memcpy(held.values, held.values + held.from, held_lag + 3 * step_text);
+        held.count -= held.from;
+        held.from = 0;
+    }
+}
+
+// The decoder. Clean lines and clean blocks of 32 are decoded in place; the
+// first block with characters outside the alphabet starts holding, and a
+// line feed followed by a clean line, with whole groups held, ends it: the
+// held values are packed, the line decoded in place, and the direct steps
+// go on. 26 with stop_at_26, the ends of the spans and whatever is still
+// held at the end are left to the portable kernel, from the end of the
+// last group decoded.
 DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size_t max_groups,
                           bool stop_at_26, unsigned char* out, std::size_t room) {
     constexpr std::size_t step_groups = step_text / 4;
+    // Enough input for two blocks and a line, and output for what is held
+    // and a line after it.
+    constexpr std::size_t loop_input = 3 * step_text;
+    constexpr std::size_t loop_groups = (held_lag + 3 * step_text) / 4 + groups_per_line;
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
-    DecodeRun run;
-    // The next byte to look at; bytes before it and after run.consumed are skipped.
+    std::size_t groups = 0;
+    // The next byte to look at; the held values are the last alphabet
+    // characters before it.
     std::size_t pos = 0;
-    bool stopped = false;
-    while (!stopped && length - pos >= step_text && limit - run.groups >= step_groups &&
-           room - 3 * run.groups >= step_text) {
-        if (length - pos >= line_step_input && limit - run.groups >= groups_per_line &&
-            room - 3 * run.groups >= line_step_output) {
-            const std::size_t line_end = take_full_line(in + pos, out + 3 * run.groups);
+    Held held;
+    unsigned blocks_to_line_look = 0;
+    bool line_start = false;  // pos is right after a line feed, looked for
+    while (length - pos >= loop_input && limit - groups >= loop_groups &&
+           room - 3 * groups >= 3 * loop_groups + step_text) {
+        unsigned char* const to = out + 3 * groups;
+        if (held.empty()) {
+            held.count = held.from = 0;
+            const std::size_t line_end = take_full_line(in + pos, to);
             if (line_end > 0) {
-                run.groups += groups_per_line;
-                pos += line_length;
-                run.consumed = pos;
-                pos += line_end - 1;
+                groups += groups_per_line;
+                pos += line_length + line_end - 1;
                 continue;
             }
+        } else if (line_start && held.waiting() % 4 == 0) {
+            // A clean line here ends the holding: the held values packed,
+            // the last step's spare bytes overwritten by the line.
+            line_start = false;
+            __m256i first;
+            __m256i second;
+            const unsigned outside =
+                classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos)), first) |
+                classify_32(_mm256_loadu_si256(
+                                reinterpret_cast<const __m256i*>(in + pos + second_step_text)),
+                            second);
+            if (outside == 0) {
+                while (!held.empty()) {
+                    const std::size_t packed =
+                        held.waiting() < step_text ? held.waiting() : step_text;
+                    pack_held(held, out + 3 * groups);
+                    groups += packed / 4;
+                }
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * groups), pack_32(first));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(out + 3 * groups + second_step_bytes),
+                    pack_32(second));
+                groups += groups_per_line;
+                pos += line_length;
+                pos += in[pos] == '\n' ? 1 : in[pos] == '\r' && in[pos + 1] == '\n' ? 2 : 0;
+                continue;
+            }
+            blocks_to_line_look = blocks_between_line_looks;
+        }
+        if (!held.empty() && blocks_to_line_look > 0) {
+            // Holding: two blocks a step, then a step of 32 values packed
+            // (or two) where enough are held behind them.
+            const __m256i codes_0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+            const __m256i codes_1 =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + step_text));
+            __m256i values_0;
+            __m256i values_1;
+            const unsigned outside_0 = classify_32(codes_0, values_0);
+            const unsigned outside_1 = classify_32(codes_1, values_1);
+            if (stop_at_26 && (outside_0 | outside_1) != 0 &&
+                (holds_26(codes_0) || holds_26(codes_1))) {
+                break;
+            }
+            held.count = hold_kept(values_0, ~outside_0, held.values, held.count);
+            held.count = hold_kept(values_1, ~outside_1, held.values, held.count);
+            pos += 2 * step_text;
+            blocks_to_line_look = blocks_to_line_look > 2 ? blocks_to_line_look - 2 : 0;
+            if (held.waiting() >= held_lag + step_text) {
+                pack_held(held, out + 3 * groups);
+                pack_held(held, out + 3 * groups + step_bytes);
+                groups += 2 * step_groups;
+            } else if (held.waiting() >= held_lag) {
+                pack_held(held, to);
+                groups += step_groups;
+            }
+            move_held_back(held);
+            continue;
         }
         const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
         __m256i values;
         const unsigned outside = classify_32(codes, values);
-        const unsigned inside_run =
-            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
-        if (inside_run % 4 == 0) {
-            if (inside_run > 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * run.groups),
-                                    pack_32(values));
-                run.groups += inside_run / 4;
-                pos += inside_run;
-                run.consumed = pos;
-            }
-            if (inside_run < step_text) {
-                const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
-                stopped = skipped == 0;
-                pos += skipped;
-            }
-            continue;
-        }
-        Gathering g;
-        g.pos = pos;
-        const std::size_t groups_left = limit - run.groups;
-        gather(in, length, groups_left < gathered_limit / 4 ? 4 * groups_left : gathered_limit,
-               stop_at_26, g);
-        const std::size_t spare = g.count % 4;
-        const std::size_t whole = g.count - spare;
-        pack(whole, out + 3 * run.groups, room - 3 * run.groups);
-        run.groups += whole / 4;
-        if (whole > 0) {
-            run.consumed = spare == 0 ? g.pos : back_over(in, g.pos, spare);
-        }
-        pos = run.consumed;
-        if (spare != 0 || g.stopped || whole == 0) {
-            stopped = g.stopped;
+        if (stop_at_26 && outside != 0 && holds_26(codes)) {
             break;
         }
+        if (held.empty() && outside == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pack_32(values));
+            groups += step_groups;
+            pos += step_text;
+            continue;
+        }
+        // Hold this block; when looking for a line feed, only up to the first one.
+        unsigned keep = ~outside;
+        std::size_t taken = step_text;
+        line_start = false;
+        if (blocks_to_line_look == 0) {
+            const auto feeds = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
+            if (feeds != 0) {
+                taken = static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
+                keep &= static_cast<unsigned>((std::uint64_t{1} << taken) - 1);
+                line_start = true;
+            }
+        } else {
+            --blocks_to_line_look;
+        }
+        held.count = hold_kept(values, keep, held.values, held.count);
+        pos += taken;
+        if (held.waiting() >= held_lag) {
+            pack_held(held, to);
+            groups += step_groups;
+        }
+        move_held_back(held);
     }
-    if (!stopped && run.groups < limit) {
-        const DecodeRun tail =
-            decode_run_portable(in + run.consumed, length - run.consumed, limit - run.groups,
-                                stop_at_26, out + 3 * run.groups, room - 3 * run.groups);
-        run.consumed += tail.consumed;
-        run.groups += tail.groups;
-    }
-    return run;
+    const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.waiting()) : 0;
+    const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
+                                               stop_at_26, out + 3 * groups, room - 3 * groups);
+    return DecodeRun{consumed + tail.consumed, groups + tail.groups};
 }
 
 }  // namespace
@@ -497,7 +607,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
 namespace {
 
 bool runs_avx2() {
-    return cpu_runs_avx2();
+    return cpu_runs_avx2() && cpu_runs_popcnt();
 }
 
 }  // namespace

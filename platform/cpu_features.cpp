@@ -11,4 +11,13 @@ bool cpu_runs_avx2() {
 #endif
 }
 
+bool cpu_runs_popcnt() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace quadrix

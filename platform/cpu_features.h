@@ -6,4 +6,7 @@ namespace quadrix {
 // True when the CPU and the operating system let the program use AVX2.
 bool cpu_runs_avx2();
 
+// True when the CPU counts the bits of a word in one instruction (POPCNT).
+bool cpu_runs_popcnt();
+
 }  // namespace quadrix
