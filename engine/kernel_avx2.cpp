@@ -478,6 +478,9 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     // and a line after it.
     constexpr std::size_t loop_input = 3 * step_text;
     constexpr std::size_t loop_groups = (held_lag + 3 * step_text) / 4 + groups_per_line;
+    static_assert(
+        3 * loop_groups + step_text >= 3 * ((held_lag + step_text) / 4) + line_step_output,
+        "the room asked for holds what is held and a line after it");
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     std::size_t groups = 0;
     // The next byte to look at; the held values are the last alphabet
