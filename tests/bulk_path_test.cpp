@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "engine/bulk_path.h"
 #include "engine/code_tables.h"
@@ -189,6 +190,180 @@ TEST_P(BulkPath, CharactersOutsideTheAlphabetAtEveryPosition) {
             if (HasFatalFailure()) {
                 return;
             }
+        }
+    }
+}
+
+// Text as other tools write it: characters outside the alphabet inside the
+// lines as well as between them. Each shape rewrites the lines of an
+// encoded text (a last line without a line feed included).
+using Shape = std::string (*)(const std::string& line, std::size_t number, std::mt19937& random);
+
+std::string reshape(const std::string& text, Shape shape, std::mt19937& random) {
+    std::string shaped;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        shaped += shape(text.substr(start, end - start), number, random);
+        if (end < text.size()) {
+            shaped += '\n';
+        }
+        start = end + 1;
+    }
+    return shaped;
+}
+
+// `noise` after every column of `line` that `after` picks (1 for the first).
+template <typename After>
+std::string with_after(const std::string& line, After after, const std::string& noise) {
+    std::string out;
+    for (std::size_t column = 1; column <= line.size(); ++column) {
+        out += line[column - 1];
+        if (after(column)) {
+            out += noise;
+        }
+    }
+    return out;
+}
+
+const char* const noise_bytes[] = {" ",    "\t",   "\r",   "=",    "-",
+                                   "\x80", "\xc8", "\xff", "\x1a", "\r\n"};
+
+struct NoiseShape {
+    const char* name;
+    Shape shape;
+};
+
+const NoiseShape noise_shapes[] = {
+    {"BlanksAfterColumns20And40AndFillLines",
+     [](const std::string& line, std::size_t number, std::mt19937&) {
+         std::string out = with_after(
+             line, [](std::size_t c) { return c == 20 || c == 40; }, " ");
+         if (number % 4 == 3) {
+             out += number % 8 == 7 ? "\n=" : "\n";
+         }
+         return out;
+     }},
+    {"TabOrBlankAfterEveryFourth",
+     [](const std::string& line, std::size_t, std::mt19937&) {
+         std::string out;
+         for (std::size_t column = 1; column <= line.size(); ++column) {
+             out += line[column - 1];
+             if (column % 4 == 0) {
+                 out += column % 8 == 4 ? ' ' : '\t';
+             }
+         }
+         return out;
+     }},
+    {"BlankAfterEveryCharacter",
+     [](const std::string& line, std::size_t, std::mt19937&) {
+         return with_after(
+             line, [](std::size_t) { return true; }, " ");
+     }},
+    {"RandomNoiseInsideLines",
+     [](const std::string& line, std::size_t, std::mt19937& random) {
+         std::string out;
+         for (const char c : line) {
+             out += c;
+             if (random() % 30 == 0) {
+                 out += noise_bytes[random() % std::size(noise_bytes)];
+             }
+         }
+         return out;
+     }},
+    {"NoiseInsideGroups",
+     [](const std::string& line, std::size_t number, std::mt19937&) {
+         return with_after(
+             line, [](std::size_t c) { return c == 3 || c == 17 || c == 42; },
+             noise_bytes[number % std::size(noise_bytes)]);
+     }},
+    {"CrLfAndABlankInsideEachLine",
+     [](const std::string& line, std::size_t, std::mt19937&) {
+         return with_after(
+                    line, [](std::size_t c) { return c == 32; }, " ") +
+                "\r";
+     }},
+    {"CleanLinesWithANoisyOneNowAndThen",
+     [](const std::string& line, std::size_t number, std::mt19937&) {
+         return number % 7 != 3 ? line
+                                : with_after(
+                                      line, [](std::size_t c) { return c == 30; }, " ");
+     }},
+    {"LongRunsOutsideTheAlphabet",
+     [](const std::string& line, std::size_t number, std::mt19937&) {
+         return number % 3 == 1 ? std::string(40, ' ') + "\t\t" + line + std::string(70, '=')
+                                : line;
+     }},
+    {"AByte26InsideALine",
+     [](const std::string& line, std::size_t number, std::mt19937&) {
+         return number != 40 ? line
+                             : with_after(
+                                   line, [](std::size_t c) { return c == 33; }, "\x1a");
+     }},
+};
+
+// Every shape on texts of a few to a few thousand lines, random buffer
+// sizes, both text rules.
+TEST_P(BulkPath, CharactersOutsideTheAlphabetInsideLines) {
+    const std::size_t byte_counts[] = {100, 1000, 4500, 13500, 45 * 3000 + 17};
+    for (const NoiseShape& shape : noise_shapes) {
+        SCOPED_TRACE(shape.name);
+        for (const std::size_t count : byte_counts) {
+            const std::string text =
+                reference_encode(random_bytes(count, static_cast<unsigned>(count)));
+            const std::string noisy = reshape(text, shape.shape, random_);
+            for (const TextRule rule : both_rules) {
+                expect_same(random_setup('d', rule, noisy.size()), noisy);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// The kernel's decode_run alone on the same texts, in spans of exactly the
+// size given (so that a sanitizer sees any byte read or written beyond
+// them): it takes whole groups up to its limits, and says it used the
+// bytes up to right after the last one's fourth character.
+TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
+    const BulkKernel& kernel = *GetParam();
+    for (const NoiseShape& shape : noise_shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string text =
+            reshape(reference_encode(random_bytes(9000, 11)), shape.shape, random_);
+        for (int trial = 0; trial < 40; ++trial) {
+            const std::size_t start = random_() % 200;
+            const std::size_t length =
+                std::min<std::size_t>(random_() % text.size(), text.size() - start);
+            const std::vector<unsigned char> in(text.begin() + static_cast<long>(start),
+                                                text.begin() + static_cast<long>(start + length));
+            const bool stop_at_26 = trial % 2 == 1;
+            const std::size_t max_groups = trial % 3 == 0 ? random_() % 2000 : ~std::size_t{0} / 4;
+            const std::size_t room = trial % 5 == 0 ? random_() % 3000 : length;
+            std::vector<unsigned char> out(room);
+            const DecodeRun run = kernel.decode_run(in.data(), in.size(), max_groups, stop_at_26,
+                                                    out.data(), out.size());
+            // What it should be, character by character.
+            const std::size_t limit = std::min(room / 3, max_groups);
+            std::size_t groups = 0;
+            std::size_t consumed = 0;
+            std::size_t taken = 0;
+            for (std::size_t pos = 0; pos < in.size() && groups < limit; ++pos) {
+                if (stop_at_26 && in[pos] == 26) {
+                    break;
+                }
+                if (alphabet_value(in[pos]) >= 0 && ++taken % 4 == 0) {
+                    ++groups;
+                    consumed = pos + 1;
+                }
+            }
+            ASSERT_EQ(run.groups, groups) << "trial " << trial;
+            ASSERT_EQ(run.consumed, consumed) << "trial " << trial;
+            const std::string used(in.begin(), in.begin() + static_cast<long>(consumed));
+            ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(3 * groups)),
+                      reference_decode(used))
+                << "trial " << trial;
         }
     }
 }
