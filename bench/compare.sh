@@ -4,20 +4,29 @@
 # and output on /dev/shm, every output (the progress file too) removed
 # before every run.
 #
-# Prints a Markdown table of medians, ratios to the floor and peak memory,
+# QUADRIX runs twice: the program as built, which converts with the fastest
+# kernel this CPU runs (AVX2 on most x86-64), and a build fixed to the
+# portable kernel (what arm64 and CPUs without AVX2 run).
+#
+# Prints a Markdown table of medians, ratios to the floor, the spread of
+# those ratios over the rounds, user and system time and peak memory,
 # writes it to bench/results.md and plots the throughput to
 # bench/throughput.svg.
 #
-# The commands of a group take turns in ROUNDS rounds of RUNS runs each, so
-# that a change in the machine's load falls on all of them alike; the
-# median is over all runs.
+# The commands of a group take turns in ROUNDS rounds of RUNS runs each, the
+# floor among them, so that a change in the machine's load falls on all of
+# them alike; the median is over all runs, and each round's ratios to that
+# round's floor give the spread.
 #
-# Settings (environment): QUADRIX (the program, default build/quadrix), CPU
-# (default 2), ROUNDS (default 5), RUNS (default 3), SIZE_MIB (default 256),
-# WORK (default /dev/shm/quadrix-bench).
+# Settings (environment): QUADRIX (the program, default build/quadrix),
+# PORTABLE (the portable build, default build/tests/kernels/portable/quadrix,
+# made by the default build with tests; or configure with
+# -DQUADRIX_PORTABLE_KERNEL=ON), CPU (default 2), ROUNDS (default 5), RUNS
+# (default 3), SIZE_MIB (default 256), WORK (default /dev/shm/quadrix-bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 quadrix=$(realpath "${QUADRIX:-$here/../build/quadrix}")
+portable=$(realpath "${PORTABLE:-$here/../build/tests/kernels/portable/quadrix}")
 cpu=${CPU:-2}
 rounds=${ROUNDS:-5}
 runs=${RUNS:-3}
@@ -28,24 +37,34 @@ for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils)" >&2; exit 1; }
 done
 [ -x "$quadrix" ] || { echo "no program at $quadrix; build it first" >&2; exit 1; }
+[ -x "$portable" ] || { echo "no portable build at $portable; build with tests, or set PORTABLE" >&2; exit 1; }
 
 mkdir -p "$work"
 cd "$work"
 
 # The data: random bytes, their encoding with LF lines, the same text with
-# CR LF, with a blank or "=" line after every fourth line, and a 1 KiB file.
+# CR LF, with a blank or "=" line after every fourth line, with a blank
+# after columns 20 and 40 of every line and an empty line after every fourth
+# ("=" after every eighth), with a tab or blank after every fourth character,
+# and a 1 KiB file.
 if [ ! -f bin ] || [ "$(stat -c %s bin)" -ne $((size_mib << 20)) ]; then
     head -c $((size_mib << 20)) /dev/urandom >bin
 fi
 "$quadrix" -e -q bin text >/dev/null
 sed 's/$/\r/' text >text_crlf
 awk '{ print } NR % 4 == 0 { print (NR % 8 == 0 ? "=" : " ") }' text >text_noisy
+awk '{ print substr($0, 1, 20) " " substr($0, 21, 20) " " substr($0, 41) }
+     NR % 4 == 0 { print (NR % 8 == 0 ? "=" : "") }' text >text_inside
+sed -E 's/(....)(....)/\1 \2\t/g; s/([^ \t]{4})$/\1 /' text >text_every4
 head -c 1024 bin >small
 "$quadrix" -e -q small small_text >/dev/null
 # QUADRIX must give the bytes back from every variant before it is timed.
-for variant in text text_crlf text_noisy; do
-    "$quadrix" -d -q $variant out >/dev/null
-    cmp -s out bin || { echo "quadrix does not decode $variant to the bytes" >&2; exit 1; }
+variants="text text_crlf text_noisy text_inside text_every4"
+for variant in $variants; do
+    for program in "$quadrix" "$portable"; do
+        "$program" -d -q $variant out >/dev/null
+        cmp -s out bin || { echo "$program does not decode $variant to the bytes" >&2; exit 1; }
+    done
 done
 
 results=$work/results
@@ -112,28 +131,39 @@ bench() {
             --prepare 'rm -f out progress' --export-json "$results/$name.$round.json" "$@" \
             >/dev/null 2>>"$results/$name.log"
     done
-    # Median over the runs of all rounds, commands in the order given.
-    jq -s -r '(.[0].results | map(.command)) as $order | [.[].results[]] as $all
-        | "command,median",
-          ($order[] as $c | [$all[] | select(.command == $c) | .times[]] | sort
-           | (if length % 2 == 1 then .[length / 2 | floor]
-              else (.[length / 2 - 1] + .[length / 2]) / 2 end) as $median
-           | "\($c),\($median)")' "$results/$name".*.json >"$results/$name.csv"
+    # Median over the runs of all rounds, commands in the order given; the
+    # lowest and highest of the rounds' ratios of their median to the
+    # floor's; the medians of the rounds' user and system times.
+    jq -s -r 'def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+                                 else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+        (.[0].results | map(.command)) as $order | [.[].results[]] as $all
+        | [.[] | (.results | map({(.command): .}) | add)] as $rounds
+        | "command,median,ratio_low,ratio_high,user,system",
+          ($order[] as $c
+           | ([$all[] | select(.command == $c) | .times[]] | median) as $median
+           | ([$rounds[] | .[$c].median / .floor.median] | sort) as $ratios
+           | ([$rounds[] | .[$c].user] | median) as $user
+           | ([$rounds[] | .[$c].system] | median) as $system
+           | "\($c),\($median),\($ratios[0]),\($ratios[-1]),\($user),\($system)")' \
+        "$results/$name".*.json >"$results/$name.csv"
     echo "$bytes" >"$results/$name.bytes"
 }
 
 q=$quadrix
+p=$portable
 bench encode "$(stat -c %s bin)" encode bin \
     -n floor 'dd if=text of=out bs=128K status=none' \
     -n 'quadrix -e -q' "$q -e -q bin out" \
     -n 'quadrix -e' "$q -e bin out >progress" \
+    -n 'portable quadrix -e -q' "$p -e -q bin out" \
     -n 'base64 -w 60' 'base64 -w 60 bin >out' \
     -n 'openssl base64' 'openssl base64 -e -in bin -out out'
-for variant in text text_crlf text_noisy; do
+for variant in $variants; do
     bench "decode_$variant" "$(stat -c %s $variant)" decode bin \
         -n floor "dd if=$variant of=out bs=128K status=none" \
         -n 'quadrix -d -q' "$q -d -q $variant out" \
         -n 'quadrix -d' "$q -d $variant out >progress" \
+        -n 'portable quadrix -d -q' "$p -d -q $variant out" \
         -n 'base64 -d -i' "base64 -d -i $variant >out" \
         -n 'openssl base64 -d' "openssl base64 -d -in $variant -out out"
 done
@@ -157,33 +187,44 @@ peak() {
 peak_encode=$(peak "$q" -e -q bin out)
 peak_decode=$(peak "$q" -d -q text out)
 peak_noisy=$(peak "$q" -d text_noisy out)
+peak_inside=$(peak "$q" -d -q text_inside out)
+peak_portable=$(peak "$p" -d -q text_every4 out)
 peak_base64=$(peak base64 -d -i text)
 rm -f out progress
 
-# The table: median, ratio to the floor of the same group, and the
-# conversion's input over the median in MB/s (10^6 bytes per second; for the
-# floor, the same input bytes over its time). The big runs also go to one plot
-# file per tool.
+# The table: median, ratio to the floor of the same group, the lowest and
+# highest of the rounds' ratios, user and system time, and the conversion's
+# input over the median in MB/s (10^6 bytes per second; for the floor, the
+# same input bytes over its time). The big runs also go to one plot file per
+# tool.
 table=$here/results.md
 {
-    echo "| data | run | median (ms) | x floor | MB/s of input |"
-    echo "|---|---|---:|---:|---:|"
+    echo "| data | run | median (ms) | x floor | x floor, rounds | user (ms) | system (ms) | MB/s of input |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|"
 } >"$table"
 rm -f "$results"/tool_*.dat
-for name in encode decode_text decode_text_crlf decode_text_noisy small_encode small_decode; do
+for name in encode decode_text decode_text_crlf decode_text_noisy decode_text_inside decode_text_every4 \
+    small_encode small_decode; do
     bytes=$(cat "$results/$name.bytes")
     awk -F, -v name="$name" -v bytes="$bytes" -v dir="$results" '
         FILENAME ~ /marks$/ { split($0, f, "\t"); marks[f[1]] = f[2]; back[f[1]] = f[3]; next }
-        FNR == 1 { for (i = 1; i <= NF; ++i) if ($i == "median") col = i; next }
-        { label[FNR] = $1; median[FNR] = $col; if ($1 == "floor") floor = $col; last = FNR }
+        FNR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
+        {
+            label[FNR] = $1; median[FNR] = $col["median"]; low[FNR] = $col["ratio_low"]
+            high[FNR] = $col["ratio_high"]; user[FNR] = $col["user"]; sys[FNR] = $col["system"]
+            if ($1 == "floor") floor = $col["median"]
+            last = FNR
+        }
         END {
             for (i = 2; i <= last; ++i) {
                 rate = bytes / median[i] / 1e6
                 mark = marks[label[i]] == "" ? "" : " (" marks[label[i]] ")"
-                printf "| %s | %s%s | %.1f | %.2f | %.0f |\n", name, label[i], mark,
-                       median[i] * 1000, median[i] / floor, rate
+                printf "| %s | %s%s | %.1f | %.2f | %.2f to %.2f | %.0f | %.0f | %.0f |\n", name,
+                       label[i], mark, median[i] * 1000, median[i] / floor, low[i], high[i],
+                       user[i] * 1000, sys[i] * 1000, rate
                 tool = label[i]
-                if (tool ~ /-q$/) tool = "quadrix_quiet"
+                if (tool ~ /^portable/) tool = "portable"
+                else if (tool ~ /-q$/) tool = "quadrix_quiet"
                 else if (tool ~ /^quadrix/) tool = "quadrix"
                 else sub(/ .*/, "", tool)
                 if (name !~ /^small/) print name, (back[label[i]] == 1 ? rate : 0) >> (dir "/tool_" tool ".dat")
@@ -193,7 +234,8 @@ done
 {
     echo
     echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
-        "quadrix -d (noisy text) $peak_noisy; base64 -d -i $peak_base64."
+        "quadrix -d (noisy text) $peak_noisy, quadrix -d -q (blanks inside lines) $peak_inside," \
+        "portable quadrix -d -q (tab or blank after every fourth) $peak_portable; base64 -d -i $peak_base64."
     echo
     echo "A mark in brackets says what a run did other than exit 0 with the input's bytes:" \
         "\"wrong bytes\" (bytes differ from the input's), \"short output\", \"long output\" or" \
@@ -208,7 +250,7 @@ cat "$table"
 
 # Throughput per tool, one cluster of bars per data set.
 gnuplot <<PLOT
-set terminal svg size 900,520 dynamic font "sans,12"
+set terminal svg size 1000,560 dynamic font "sans,12"
 set output "$here/throughput.svg"
 set title "Whole-run throughput, ${size_mib} MiB of bytes, one pinned CPU (higher is better)"
 set ylabel "MB/s of input"
@@ -218,10 +260,12 @@ set style fill solid 0.85 border -1
 set key below horizontal
 set grid ytics
 set yrange [0:*]
-set xtics ("encode" 0, "decode LF" 1, "decode CR LF" 2, "decode, blank or = lines" 3)
+set xtics ("encode" 0, "LF" 1, "CR LF" 2, "blank or = lines" 3, "blanks inside" 4, "tab/blank every 4th" 5)
+set xlabel "decode, except the first"
 plot "$results/tool_floor.dat" using 2 title "floor (dd bs=128K)", \
      "$results/tool_quadrix_quiet.dat" using 2 title "quadrix -q", \
      "$results/tool_quadrix.dat" using 2 title "quadrix, progress to a file", \
+     "$results/tool_portable.dat" using 2 title "quadrix -q, portable kernel", \
      "$results/tool_base64.dat" using 2 title "GNU base64", \
      "$results/tool_openssl.dat" using 2 title "openssl base64"
 PLOT
