@@ -212,7 +212,7 @@ void encode_groups_portable(const unsigned char* in, std::size_t groups, unsigne
 
 // Three ways, the fastest first: whole lines with one branch each; groups
 // with one branch each, each followed by at most one character below '+'
-// (a blank, tab or line end between groups) skipped without a branch; and,
+// (a blank, tab or line end between groups) skipped on the way; and,
 // where characters outside the alphabet lie inside a group, that group
 // gathered one character at a time.
 DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::size_t max_groups,
@@ -257,9 +257,13 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
                 line_ended = true;
                 break;
             }
-            // Compared, not looked up, so that the next group's loads wait on
-            // this one load only. Every byte below '+' is outside the alphabet.
-            pos += static_cast<std::size_t>(next < '+' && !(next == 26 && stop_at_26));
+            // A branch, not a sum: the next group's loads then need not wait
+            // for this byte, and a blank after every group (or after every
+            // fifth) is a pattern the branch predictor learns. Every byte
+            // below '+' is outside the alphabet.
+            if (next < '+' && !(next == 26 && stop_at_26)) [[unlikely]] {
+                ++pos;
+            }
         }
         if (line_ended) {
             if (line_pause > 0) {
