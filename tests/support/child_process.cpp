@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "launcher.h"
+
 namespace quadrix::test {
 namespace {
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(const std::string& program, char** argv, const std::string& folder,
+[[noreturn]] void become_program(char** argv, const std::string& folder,
                                  const ChildOptions& options, int output) {
     const int null = ::open("/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
@@ -30,7 +32,7 @@ namespace {
             ::_exit(127);
         }
     }
-    ::execv(program.c_str(), argv);
+    ::execv(argv[0], argv);
     ::_exit(127);
 }
 
@@ -54,8 +56,7 @@ bool read_some(Child& child) {
 
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = launch_words(program, arguments);
     std::vector<char*> argv = argument_vector(words);
 
     Child child;
@@ -68,7 +69,7 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     }
     child.pid = ::fork();
     if (child.pid == 0) {
-        become_program(program, argv.data(), folder, options, ends[1]);
+        become_program(argv.data(), folder, options, ends[1]);
     }
     ::close(ends[1]);
     child.output = ends[0];
