@@ -126,6 +126,14 @@ void show_progress_of_passes(const RunState& state, std::uint64_t first_count,
     }
 }
 
+// After a read error the input's true end is unknown: of a part group only
+// the characters its bytes fill completely are written, so that the output
+// stays a beginning of the whole file's encoding. The last character of a
+// part group would otherwise take zero bits in place of unread ones.
+void keep_whole_characters(RunState& state) {
+    state.group_bits = static_cast<std::int16_t>(state.group_bits - state.group_bits % 6);
+}
+
 }  // namespace
 
 void open_files(RunState& state) {
@@ -178,6 +186,9 @@ std::uint64_t convert_input(RunState& state) {
                 state.group_bits = static_cast<std::int16_t>(state.group_bits + bits_per_value);
                 ++converted_count;
             }
+        }
+        if (!decoding && state.at_end != 0 && read_failed(state.input_stream)) {
+            keep_whole_characters(state);
         }
         const int failed = decoding ? decode_group(state) : encode_group(state);
         if (failed != 0) {

@@ -1,10 +1,13 @@
 #include "platform/stream.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/console.h"
 
 namespace quadrix {
 namespace {
@@ -31,6 +34,19 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
+// Before a read that would wait (a pipe or terminal with nothing to
+// give yet), the console is brought up to date: the screen then shows
+// everything up to the last read while the input stalls.
+void flush_console_before_waiting(int fd) {
+    if (!console_holds_output()) {
+        return;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1) {
+        console_flush();
+    }
+}
+
 // Fills the buffer anew. False at the end of the data or on a read error.
 bool refill(Stream* stream) {
     stream->pos = 0;
@@ -38,6 +54,7 @@ bool refill(Stream* stream) {
     if (stream->ended) {
         return false;
     }
+    flush_console_before_waiting(stream->fd);
     for (;;) {
         const ssize_t got = ::read(stream->fd, stream->buffer, stream->capacity);
         if (got > 0) {
@@ -61,11 +78,23 @@ int peek_byte(Stream* stream) {
     return -1;
 }
 
-bool is_same_file(int fd, const Stream* other) {
-    struct stat mine {};
+bool is_same_file(const struct stat& mine, const Stream* other) {
     struct stat theirs {};
-    return other != nullptr && ::fstat(fd, &mine) == 0 && ::fstat(other->fd, &theirs) == 0 &&
-           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+    return other != nullptr && ::fstat(other->fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
+// Whether `name` (links followed) already is the file of `other`. Asked
+// before opening for writing, since that open may fail for a file the
+// program could read, such as a read-only input.
+bool names_same_file(const char* name, const Stream* other) {
+    struct stat mine {};
+    return other != nullptr && ::stat(name, &mine) == 0 && is_same_file(mine, other);
+}
+
+bool opened_same_file(int fd, const Stream* other) {
+    struct stat mine {};
+    return other != nullptr && ::fstat(fd, &mine) == 0 && is_same_file(mine, other);
 }
 
 int open_for_reading(const char* name) {
@@ -85,6 +114,10 @@ int open_for_reading(const char* name) {
 // out to be the one kept apart is left as it was; an existing regular file
 // is emptied only after that test.
 int open_for_writing(const char* name, const Stream* keep_apart, OpenOutcome& outcome) {
+    if (names_same_file(name, keep_apart)) {
+        outcome = OpenOutcome::same_file;
+        return -1;
+    }
     int fd;
     do {
         fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -93,7 +126,9 @@ int open_for_writing(const char* name, const Stream* keep_apart, OpenOutcome& ou
         outcome = OpenOutcome::failed;
         return -1;
     }
-    if (is_same_file(fd, keep_apart)) {
+    // Asked again of the file opened: another may have been put in its
+    // place since the name was looked at.
+    if (opened_same_file(fd, keep_apart)) {
         ::close(fd);
         outcome = OpenOutcome::same_file;
         return -1;

@@ -40,7 +40,8 @@ enum class OpenOutcome {
 // Opens `name` with an fopen-style mode. Opening for writing creates the file
 // or empties it, except when the file is the one `keep_apart` reads or writes
 // (same device and inode, through any link): then nothing is changed and the
-// outcome is same_file. A directory cannot be opened for reading.
+// outcome is same_file, also where the file could not be opened for writing.
+// A directory cannot be opened for reading.
 OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
                         const Stream* keep_apart = nullptr);
 
@@ -84,6 +85,11 @@ inline WriteSpan writable_span(Stream* stream) {
 
 inline void commit_bytes(Stream* stream, std::size_t count) {
     stream->len += count;
+}
+
+// Reading: whether the data ended with a read error rather than its end.
+inline bool read_failed(const Stream* stream) {
+    return stream->failed;
 }
 
 inline bool is_text_stream(const Stream* stream) {
