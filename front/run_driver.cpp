@@ -1,14 +1,13 @@
 #include "front/run_driver.h"
 
 #include <cinttypes>
-#include <cstring>
 
-#include "engine/bulk_kernel.h"
 #include "engine/bulk_path.h"
 #include "engine/char_reader.h"
 #include "engine/code_tables.h"
 #include "engine/group_codec.h"
 #include "front/options.h"
+#include "front/progress.h"
 #include "front/prompts.h"
 #include "platform/console.h"
 #include "platform/process_exit.h"
@@ -16,9 +15,6 @@
 
 namespace quadrix {
 namespace {
-
-// A progress line is due once the count is more than this above the last one shown.
-constexpr std::uint64_t progress_step = 1024;
 
 [[noreturn]] void fail_open(const char* name) {
     console_print(" ERROR, CANNOT OPEN %s\n", name);
@@ -32,100 +28,6 @@ void close_one(Stream* stream, const char* name, RunState& state) {
     }
 }
 
-// The decimal digits of 0 to 99, two by two.
-struct DigitPairs {
-    char text[200];
-};
-
-constexpr DigitPairs make_digit_pairs() {
-    DigitPairs pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr DigitPairs digit_pairs = make_digit_pairs();
-
-// Longest progress line: 20 digits and the carriage return.
-constexpr std::size_t progress_line_limit = 21;
-
-// Writes "%9lu\r" with the count to `text` and returns its length. Formatted
-// here, two digits a step: a long run prints one line per 1 KiB converted.
-std::size_t format_progress(std::uint64_t count, char* text) {
-    char field[progress_line_limit];
-    std::size_t start = progress_line_limit - 1;
-    field[start] = '\r';
-    for (; count >= 100; count /= 100) {
-        start -= 2;
-        std::memcpy(field + start, digit_pairs.text + 2 * (count % 100), 2);
-    }
-    if (count >= 10) {
-        start -= 2;
-        std::memcpy(field + start, digit_pairs.text + 2 * count, 2);
-    } else {
-        field[--start] = static_cast<char>('0' + count);
-    }
-    while (progress_line_limit - 1 - start < 9) {
-        field[--start] = ' ';
-    }
-    const std::size_t length = progress_line_limit - start;
-    std::memcpy(text, field + start, length);
-    return length;
-}
-
-void print_progress(std::uint64_t count) {
-    char text[progress_line_limit];
-    console_write(text, format_progress(count, text));
-}
-
-// Prints the count when it is more than progress_step above the one shown
-// last. The console is flushed now and then, not for every line.
-void show_progress_if_due(const RunState& state, std::uint64_t converted_count,
-                          std::uint64_t& progress_mark) {
-    if (state.quiet == 0 && progress_mark + progress_step < converted_count) {
-        print_progress(converted_count);
-        console_flush_paced();
-        progress_mark = converted_count;
-    }
-}
-
-// The progress check of every pass end in a stretch of passes that each
-// took `values_per_group` values, from `first_count` to `last_count`: the
-// lines the loop would have printed after those passes, in order.
-void show_progress_of_passes(const RunState& state, std::uint64_t first_count,
-                             std::uint64_t last_count, std::uint64_t values_per_group,
-                             std::uint64_t& progress_mark) {
-    if (state.quiet != 0) {
-        return;
-    }
-    // The lines go to the console a block at a time.
-    char block[64 * progress_line_limit];
-    std::size_t used = 0;
-    for (;;) {
-        // The first pass end more than progress_step above the mark; the
-        // mark is never further than that behind first_count.
-        const std::uint64_t due =
-            first_count +
-            values_per_group *
-                ((progress_mark + progress_step - first_count) / values_per_group + 1);
-        if (due > last_count) {
-            break;
-        }
-        if (used + progress_line_limit > sizeof block) {
-            console_write(block, used);
-            used = 0;
-        }
-        used += format_progress(due, block + used);
-        progress_mark = due;
-    }
-    if (used > 0) {
-        console_write(block, used);
-        console_flush_paced();
-    }
-}
-
 // After a read error the input's true end is unknown: of a part group only
 // the characters its bytes fill completely are written, so that the output
 // stays a beginning of the whole file's encoding. The last character of a
@@ -136,20 +38,24 @@ void keep_whole_characters(RunState& state) {
 
 }  // namespace
 
+StreamModes stream_modes(char mode) {
+    return mode == 'e' ? StreamModes{"rb", "w"} : StreamModes{"r", "wb"};
+}
+
 void open_files(RunState& state) {
     if (state.mode != 'e') {
         state.mode = 'd';
     }
-    const bool encoding = state.mode == 'e';
-    if (open_stream(state.input_stream, state.input_name, encoding ? "rb" : "r", host_text_rule) !=
+    const StreamModes modes = stream_modes(state.mode);
+    if (open_stream(state.input_stream, state.input_name, modes.input, host_text_rule) !=
         OpenOutcome::opened) {
         fail_open(state.input_name);
     }
     if (state.quiet == 0) {
         console_print("\n\nInitializing %s\n", state.output_name);
     }
-    switch (open_stream(state.output_stream, state.output_name, encoding ? "w" : "wb",
-                        host_text_rule, state.input_stream)) {
+    switch (open_stream(state.output_stream, state.output_name, modes.output, host_text_rule,
+                        state.input_stream)) {
         case OpenOutcome::opened:
             return;
         case OpenOutcome::same_file:
@@ -161,7 +67,7 @@ void open_files(RunState& state) {
     fail_open(state.output_name);
 }
 
-std::uint64_t convert_input(RunState& state) {
+std::uint64_t convert_input(RunState& state, const BulkKernel* kernel) {
     const bool decoding = state.mode == 'd';
     const std::int16_t values_per_group = decoding ? 4 : 3;
     const std::int16_t bits_per_value = decoding ? 6 : 8;
@@ -170,7 +76,7 @@ std::uint64_t convert_input(RunState& state) {
     do {
         // Whole groups in bulk where the buffers allow it; its progress lines
         // follow, as they would have come after its passes.
-        const std::uint64_t bulk = convert_in_bulk(state, ~std::uint64_t{0});
+        const std::uint64_t bulk = convert_in_bulk(state, ~std::uint64_t{0}, kernel);
         if (bulk > 0) {
             show_progress_of_passes(state, converted_count, converted_count + bulk,
                                     static_cast<std::uint64_t>(values_per_group), progress_mark);
@@ -214,11 +120,10 @@ void close_files(RunState& state) {
     state.output_stream = nullptr;
 }
 
-int run_quadrix(RunState& state, int argc, char** argv) {
+int run_quadrix(RunState& state, int argc, char** argv, const BulkKernel* kernel) {
     console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
                   quadrix_version);
     build_decode_table();
-    choose_bulk_kernel();
     const int name_count = parse_arguments(state, argc, argv);
     if (state.quiet == 0) {
         console_write("\n\n");
@@ -233,7 +138,7 @@ int run_quadrix(RunState& state, int argc, char** argv) {
     if (state.quiet == 0) {
         console_print("%9" PRIu64 " characters converted.\r", std::uint64_t{0});
     }
-    const std::uint64_t converted_count = convert_input(state);
+    const std::uint64_t converted_count = convert_input(state, kernel);
     close_files(state);
     if (state.quiet == 0) {
         console_print("%9" PRIu64 " characters converted.\n", converted_count);

@@ -1,11 +1,11 @@
-// The run-time choice of kernel: the one the chooser picks is the one the
-// CPU's features call for, the AVX2 kernel exists on x86 targets only, and
-// a build that names the kernel its test machine must get gets that one.
+// The run-time choice of kernel: the one the program takes is the one the
+// CPU's features call for, the AVX2 kernel runs on x86 targets only, and a
+// build that names the kernel its test machine must get gets that one.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/bulk_kernel.h"
+#include "engine/kernel_registry.h"
 #include "platform/cpu_features.h"
 
 namespace quadrix::test {
@@ -17,41 +17,25 @@ constexpr bool x86_target = true;
 constexpr bool x86_target = false;
 #endif
 
-#ifdef QUADRIX_PORTABLE_KERNEL
-constexpr bool portable_build = true;
-#else
-constexpr bool portable_build = false;
-#endif
-
-class KernelChoice : public ::testing::Test {
-  protected:
-    void TearDown() override { bulk_kernel = nullptr; }
-};
-
-TEST_F(KernelChoice, AnAvx2KernelIsBuiltForX86TargetsOnly) {
-    EXPECT_EQ(avx2_kernel != nullptr, x86_target);
-    EXPECT_TRUE(kernel_runs_here(&scalar_kernel));
-    EXPECT_FALSE(kernel_runs_here(nullptr));
+TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
+    EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
         EXPECT_FALSE(cpu_runs_avx2());
+        EXPECT_EQ(kernel_named(avx2_kernel.name), nullptr) << "no AVX2 kernel on this target";
     }
 }
 
-TEST_F(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
-    const bool avx2 = avx2_kernel != nullptr && cpu_runs_avx2();
-    EXPECT_EQ(kernel_runs_here(avx2_kernel), avx2);
-    choose_bulk_kernel();
-    ASSERT_NE(bulk_kernel, nullptr);
-    EXPECT_EQ(bulk_kernel, avx2 && !portable_build ? avx2_kernel : &scalar_kernel)
-        << "chosen: " << bulk_kernel->name << ", AVX2 " << (avx2 ? "present" : "absent");
+TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
+    const BulkKernel* expected = x86_target && cpu_runs_avx2() ? &avx2_kernel : &portable_kernel;
+    EXPECT_EQ(fastest_kernel(), expected) << "chosen: " << kernel_name(fastest_kernel())
+                                          << ", AVX2 " << (cpu_runs_avx2() ? "present" : "absent");
 }
 
 #ifdef QUADRIX_EXPECTED_KERNEL
 // Set for builds whose tests run on a known (emulated) CPU.
-TEST_F(KernelChoice, ChosenKernelIsTheOneThisTestMachineMustGet) {
-    choose_bulk_kernel();
-    ASSERT_NE(bulk_kernel, nullptr);
-    EXPECT_EQ(std::string(bulk_kernel->name), QUADRIX_EXPECTED_KERNEL);
+TEST(KernelChoice, ChosenKernelIsTheOneThisTestMachineMustGet) {
+    EXPECT_EQ(kernel_name(fastest_kernel()), QUADRIX_EXPECTED_KERNEL);
+    EXPECT_EQ(kernel_named(QUADRIX_EXPECTED_KERNEL), fastest_kernel());
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "support/expected_console.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -14,14 +15,15 @@ namespace {
 const std::string write_error = " ERROR, CANNOT WRITE TO FILE full\n";
 const std::string close_error = " ERROR, CANNOT close full\n";
 
-class Faults : public ::testing::Test {
+// Each run with the program built for each kernel this CPU runs.
+class Faults : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
         ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
         ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
     }
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(quadrix_program, arguments, "", dir.path());
+        return run_program(kernel_build(quadrix_program, GetParam()), arguments, "", dir.path());
     }
     std::string start(const std::string& output) {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
@@ -29,14 +31,19 @@ class Faults : public ::testing::Test {
     ScratchDir dir;
 };
 
-TEST_F(Faults, FullDeviceAtCloseOnly) {
+INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return std::string(kernel_name(kernel.param));
+                         });
+
+TEST_P(Faults, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
     const RunResult result = run({"-e", "small", "full"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, start("full") + close_error + count_line(3, '\n'));
 }
 
-TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
+TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // Encode: the 262145th character of text (newlines included) is the
     // first that does not fit the 256 KiB buffer. It is the last character
     // of the pass that reads byte 193386, so nothing is left for the close.
@@ -56,7 +63,7 @@ TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     EXPECT_EQ(decode.output, banner() + write_error + close_error);
 }
 
-TEST_F(Faults, ReadErrorIsNeverSuccess) {
+TEST_P(Faults, ReadErrorIsNeverSuccess) {
     for (const char* mode : {"-e", "-d"}) {
         const RunResult result = run({mode, "mem", "out"});
         EXPECT_EQ(result.status, 1) << mode;
@@ -66,7 +73,7 @@ TEST_F(Faults, ReadErrorIsNeverSuccess) {
     }
 }
 
-TEST_F(Faults, FilesThatCannotBeOpened) {
+TEST_P(Faults, FilesThatCannotBeOpened) {
     write_file(dir.file("in"), "YWJj");
     const RunResult missing = run({"-q", "missing", "out"});
     EXPECT_EQ(missing.status, 1);
@@ -84,7 +91,7 @@ TEST_F(Faults, FilesThatCannotBeOpened) {
                                    " ERROR, CANNOT OPEN nowhere/out\n");
 }
 
-TEST_F(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
+TEST_P(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
     const std::string precious = reference_encode(random_bytes(5000, 9));
     write_file(dir.file("in"), precious);
     ASSERT_EQ(::symlink("in", dir.file("soft").c_str()), 0);

@@ -15,6 +15,7 @@
 #include "support/child_process.h"
 #include "support/expected_console.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -36,10 +37,11 @@ bool ends_with(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class HostFaults : public ::testing::Test {
+// Runs one program on files in a scratch folder.
+class HostFaultsFixture {
   protected:
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(quadrix_program, arguments, "", dir.path());
+        return run_program(program, arguments, "", dir.path());
     }
     // An input for `mode` and the whole output a run makes of it.
     void make_input(const std::string& mode, std::size_t bytes, unsigned seed) {
@@ -48,10 +50,26 @@ class HostFaults : public ::testing::Test {
         expected = mode == "-e" ? reference_encode(data) : data;
         write_file(dir.file("in"), input);
     }
+    std::string program = quadrix_program;
     ScratchDir dir;
     std::string input;
     std::string expected;
 };
+
+// The program as installed.
+class HostFaults : public ::testing::Test, protected HostFaultsFixture {};
+
+// The program built for each kernel this CPU runs, the per-value path included.
+class HostFaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
+                                 protected HostFaultsFixture {
+  protected:
+    void SetUp() override { program = kernel_build(quadrix_program, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HostFaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return std::string(kernel_name(kernel.param));
+                         });
 
 struct CloseCase {
     const char* mode;
@@ -59,7 +77,7 @@ struct CloseCase {
     std::uint64_t count;
 };
 
-TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
+TEST_P(HostFaultsWithEachKernel, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
     ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
     const std::vector<CloseCase> cases = {
         {"-e", random_bytes(1000, 3), 1000},
@@ -76,7 +94,7 @@ TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
     }
 }
 
-TEST_F(HostFaults, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
+TEST_P(HostFaultsWithEachKernel, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
     // Megabytes of characters outside the alphabet come first, so the
     // first buffer of decoded bytes is written out after many buffers of
     // input. Its write fails at the 262145th byte, the second of group
@@ -97,7 +115,7 @@ TEST_F(HostFaults, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
                                      count_line(4 * 87382, '\n')));
 }
 
-TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
+TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
     // The limit falls inside the fifth buffer, so its write is cut short
     // before it fails.
     const std::uint64_t limit = 4 * buffer_bytes + 1000;
@@ -105,7 +123,7 @@ TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
         make_input(mode, 2 * 1024 * 1024, 21);
         ChildOptions options;
         options.file_size_limit = limit;
-        Child child = start_program(quadrix_program, {mode, "in", "out"}, dir.path(), options);
+        Child child = start_program(program, {mode, "in", "out"}, dir.path(), options);
         const RunResult result = finish_program(child);
         EXPECT_EQ(result.status, 1) << mode;
         EXPECT_EQ(occurrences(result.output, " ERROR, CANNOT WRITE TO FILE out\n"), 1u) << mode;
@@ -118,7 +136,7 @@ TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
     }
 }
 
-TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
     ASSERT_EQ(::symlink("nowhere/x", dir.file("dangling").c_str()), 0);
     for (const std::string mode : {"-e", "-d"}) {
@@ -135,7 +153,7 @@ TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     }
 }
 
-TEST_F(HostFaults, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
     ASSERT_EQ(::symlink("..", dir.file("sub/up").c_str()), 0);
     for (const std::string mode : {"-e", "-d"}) {
@@ -198,12 +216,12 @@ TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
     EXPECT_TRUE(written == expected.substr(0, written.size()));
 }
 
-TEST_F(HostFaults, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
+TEST_P(HostFaultsWithEachKernel, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
     make_input("-e", 8 * 1024 * 1024, 34);
     ChildOptions options;
     options.small_pipe = true;
     options.ignore_sigpipe = true;
-    Child child = start_program(quadrix_program, {"-e", "in", "out"}, dir.path(), options);
+    Child child = start_program(program, {"-e", "in", "out"}, dir.path(), options);
     ASSERT_TRUE(read_until_returns(child, 2)) << child.seen;
     close_output(child);
     const RunResult result = finish_program(child);
