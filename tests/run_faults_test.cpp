@@ -1,9 +1,11 @@
 // Real faults of the host: a full device, an unreadable input, files that
 // cannot be opened, and an output that names the input.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/expected_console.h"
+#include "support/host.h"
 #include "support/programs.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -11,14 +13,14 @@
 namespace quadrix::test {
 namespace {
 
-const std::string write_error = " ERROR, CANNOT WRITE TO FILE full\n";
-const std::string close_error = " ERROR, CANNOT close full\n";
-
 class Faults : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
-        ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
+        const FaultNames names = make_fault_names(dir);
+        full = names.full;
+        mem = names.unreadable;
+        write_error = " ERROR, CANNOT WRITE TO FILE " + full + "\n";
+        close_error = " ERROR, CANNOT close " + full + "\n";
     }
     RunResult run(const std::vector<std::string>& arguments) {
         return run_program(quadrix_program, arguments, "", dir.path());
@@ -27,13 +29,17 @@ class Faults : public ::testing::Test {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
     }
     ScratchDir dir;
+    std::string full;
+    std::string mem;
+    std::string write_error;
+    std::string close_error;
 };
 
 TEST_F(Faults, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
-    const RunResult result = run({"-e", "small", "full"});
+    const RunResult result = run({"-e", "small", full});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, start("full") + close_error + count_line(3, '\n'));
+    EXPECT_EQ(result.output, start(full) + close_error + count_line(3, '\n'));
 }
 
 TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
@@ -41,7 +47,7 @@ TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // first that does not fit the 256 KiB buffer. It is the last character
     // of the pass that reads byte 193386, so nothing is left for the close.
     write_file(dir.file("big.bin"), random_bytes(1 << 20, 5));
-    const RunResult encode = run({"-e", "big.bin", "full"});
+    const RunResult encode = run({"-e", "big.bin", full});
     EXPECT_EQ(encode.status, 1);
     const std::string tail = write_error + count_line(193386, '\n');
     ASSERT_GE(encode.output.size(), tail.size());
@@ -51,17 +57,17 @@ TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // Decode: the 262145th byte fails; the third byte of its group waits
     // in the buffer and fails at the close.
     write_file(dir.file("big.b64"), reference_encode(random_bytes(300000, 6)));
-    const RunResult decode = run({"-d", "-q", "big.b64", "full"});
+    const RunResult decode = run({"-d", "-q", "big.b64", full});
     EXPECT_EQ(decode.status, 1);
     EXPECT_EQ(decode.output, banner() + write_error + close_error);
 }
 
 TEST_F(Faults, ReadErrorIsNeverSuccess) {
     for (const char* mode : {"-e", "-d"}) {
-        const RunResult result = run({mode, "mem", "out"});
+        const RunResult result = run({mode, mem, "out"});
         EXPECT_EQ(result.status, 1) << mode;
-        EXPECT_EQ(result.output,
-                  start("out") + " ERROR, CANNOT READ FROM FILE mem\n" + count_line(0, '\n'));
+        EXPECT_EQ(result.output, start("out") + " ERROR, CANNOT READ FROM FILE " + mem + "\n" +
+                                     count_line(0, '\n'));
         EXPECT_TRUE(file_exists(dir.file("out")));
     }
 }
@@ -73,7 +79,7 @@ TEST_F(Faults, FilesThatCannotBeOpened) {
     EXPECT_EQ(missing.output, banner() + " ERROR, CANNOT OPEN missing\n");
     EXPECT_FALSE(file_exists(dir.file("out"))) << "no output without an input";
 
-    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    make_folder(dir.file("folder"));
     const RunResult folder = run({"folder", "out"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.output, banner() + notice() + " ERROR, CANNOT OPEN folder\n");
@@ -87,8 +93,8 @@ TEST_F(Faults, FilesThatCannotBeOpened) {
 TEST_F(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
     const std::string precious = reference_encode(random_bytes(5000, 9));
     write_file(dir.file("in"), precious);
-    ASSERT_EQ(::symlink("in", dir.file("soft").c_str()), 0);
-    ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("hard").c_str()), 0);
+    std::filesystem::create_symlink("in", dir.file("soft"));
+    make_hard_link(dir.file("in"), dir.file("hard"));
     for (const std::string output : {"in", "soft", "hard", "./in"}) {
         for (const char* mode : {"-e", "-d"}) {
             const RunResult result = run({mode, "in", output});

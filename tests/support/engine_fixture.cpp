@@ -4,6 +4,7 @@
 
 #include "engine/code_tables.h"
 #include "front/run_driver.h"
+#include "support/host.h"
 
 namespace quadrix::test {
 
@@ -30,7 +31,8 @@ std::string convert_in_process(RunState& state, char mode, const std::string& in
     EXPECT_EQ(close_stream(state.output_stream), 0);
     state.input_stream = nullptr;
     state.output_stream = nullptr;
-    return read_file(dir.file("out"));
+    const std::string written = read_file(dir.file("out"));
+    return encoding ? lines_of_host_text(written) : written;
 }
 
 }  // namespace quadrix::test

@@ -39,7 +39,7 @@ bool refill(Stream* stream) {
         return false;
     }
     for (;;) {
-        const ssize_t got = ::read(stream->fd, stream->buffer, stream->capacity);
+        const ssize_t got = ::read(stream->file, stream->buffer, stream->capacity);
         if (got > 0) {
             stream->len = static_cast<std::size_t>(got);
             return true;
@@ -64,7 +64,7 @@ int peek_byte(Stream* stream) {
 bool is_same_file(int fd, const Stream* other) {
     struct stat mine {};
     struct stat theirs {};
-    return other != nullptr && ::fstat(fd, &mine) == 0 && ::fstat(other->fd, &theirs) == 0 &&
+    return other != nullptr && ::fstat(fd, &mine) == 0 && ::fstat(other->file, &theirs) == 0 &&
            mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
@@ -137,7 +137,7 @@ OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, Tex
     if (fd < 0) {
         return outcome;
     }
-    slot->fd = fd;
+    slot->file = fd;
     slot->in_use = true;
     slot->writing = writing;
     slot->text = mode[1] != 'b';
@@ -184,7 +184,7 @@ int get_byte_slow(Stream* stream) {
 // has room again by then: the file keeps a correct beginning of the output
 // and never a gap.
 int put_byte_slow(Stream* stream, int value) {
-    const bool written = !stream->failed && write_all(stream->fd, stream->buffer, stream->len);
+    const bool written = !stream->failed && write_all(stream->file, stream->buffer, stream->len);
     stream->len = 0;
     if (!written) {
         stream->failed = true;
@@ -197,16 +197,16 @@ int put_byte_slow(Stream* stream, int value) {
 int close_stream(Stream* stream) {
     int result = 0;
     if (stream->writing && stream->len > 0 &&
-        (stream->failed || !write_all(stream->fd, stream->buffer, stream->len))) {
+        (stream->failed || !write_all(stream->file, stream->buffer, stream->len))) {
         result = -1;
     }
     stream->len = 0;
     // Linux releases the descriptor even when close reports EINTR.
-    if (::close(stream->fd) != 0 && errno != EINTR) {
+    if (::close(stream->file) != 0 && errno != EINTR) {
         result = -1;
     }
     stream->in_use = false;
-    stream->fd = -1;
+    stream->file = no_file;
     return result;
 }
 
