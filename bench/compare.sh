@@ -52,32 +52,58 @@ results=$work/results
 rm -rf "$results"
 mkdir -p "$results"
 
-# right_output KIND EXPECTED COMMAND: whether one run of COMMAND leaves the
-# right output: for an encoder, text that QUADRIX decodes to EXPECTED; for a
-# decoder, EXPECTED itself.
-right_output() {
-    rm -f out check
-    sh -c "$3" >/dev/null 2>&1 || true
-    if [ "$1" = encode ]; then
-        "$quadrix" -d -q out check >/dev/null 2>&1 && cmp -s check "$2"
+# mark_run STATUS GOT EXPECTED: the table's marks for a run that ended with
+# STATUS and left the bytes GOT where EXPECTED was due, joined by ", ": "no
+# output"; else "wrong bytes" where the bytes both files hold differ and
+# "short output" or "long output" where their lengths differ; and "exit N"
+# for a status other than 0. Then a tab and 1 when the bytes came back (the
+# run is plotted; it may still be marked by its status), else 0.
+mark_run() {
+    local status=$1 got=$2 expected=$3 have=0 want marks=() back=1 joined= mark
+    want=$(stat -c %s "$expected")
+    if [ -f "$got" ]; then have=$(stat -c %s "$got"); fi
+    if [ ! -f "$got" ] || ((have == 0 && want > 0)); then
+        marks+=("no output")
     else
-        cmp -s out "$2"
+        cmp -s -n $((have < want ? have : want)) "$got" "$expected" || marks+=("wrong bytes")
+        if ((have < want)); then marks+=("short output"); fi
+        if ((have > want)); then marks+=("long output"); fi
+    fi
+    if ((${#marks[@]} > 0)); then back=0; fi
+    if ((status != 0)); then marks+=("exit $status"); fi
+    for mark in "${marks[@]}"; do joined+=${joined:+, }$mark; done
+    printf '%s\t%s\n' "$joined" "$back"
+}
+
+# check_run KIND EXPECTED COMMAND: runs COMMAND once and prints its marks
+# (mark_run). The bytes of an encoder are those QUADRIX decodes from its
+# text; those of a decoder, its output.
+check_run() {
+    local status=0
+    rm -f out check
+    sh -c "$3" >/dev/null 2>&1 || status=$?
+    if [ "$1" = encode ]; then
+        "$quadrix" -d -q out check >/dev/null 2>&1 || true
+        mark_run "$status" check "$2"
+    else
+        mark_run "$status" out "$2"
     fi
 }
 
 # bench NAME INPUT_BYTES KIND EXPECTED [-n LABEL COMMAND]...: one hyperfine
-# group. Each command's output is checked once first; a wrong one is marked
-# in the table. GNU base64 ends with status 1 on text without "=" fill
-# (after writing every byte), so exit statuses are not checked here.
+# group. Each command's output is checked once first; its label and marks
+# (mark_run) go to NAME.marks.
 bench() {
     local name=$1 bytes=$2 kind=$3 expected=$4
     shift 4
-    : >"$results/$name.wrong"
+    : >"$results/$name.marks"
     local args=("$@") i
     for ((i = 0; i < ${#args[@]}; i += 3)); do
-        if [ "${args[i + 1]}" != floor ] && ! right_output "$kind" "$expected" "${args[i + 2]}"; then
-            echo "${args[i + 1]}" >>"$results/$name.wrong"
-        fi
+        if [ "${args[i + 1]}" = floor ]; then
+            printf '%s\t\t1\n' floor
+        else
+            printf '%s\t%s\n' "${args[i + 1]}" "$(check_run "$kind" "$expected" "${args[i + 2]}")"
+        fi >>"$results/$name.marks"
     done
     rm -f check
     local round
@@ -147,31 +173,33 @@ rm -f "$results"/tool_*.dat
 for name in encode decode_text decode_text_crlf decode_text_noisy small_encode small_decode; do
     bytes=$(cat "$results/$name.bytes")
     awk -F, -v name="$name" -v bytes="$bytes" -v dir="$results" '
-        FILENAME ~ /wrong$/ { wrong[$0] = 1; next }
+        FILENAME ~ /marks$/ { split($0, f, "\t"); marks[f[1]] = f[2]; back[f[1]] = f[3]; next }
         FNR == 1 { for (i = 1; i <= NF; ++i) if ($i == "median") col = i; next }
         { label[FNR] = $1; median[FNR] = $col; if ($1 == "floor") floor = $col; last = FNR }
         END {
             for (i = 2; i <= last; ++i) {
                 rate = bytes / median[i] / 1e6
-                mark = label[i] in wrong ? " (wrong output)" : ""
+                mark = marks[label[i]] == "" ? "" : " (" marks[label[i]] ")"
                 printf "| %s | %s%s | %.1f | %.2f | %.0f |\n", name, label[i], mark,
                        median[i] * 1000, median[i] / floor, rate
                 tool = label[i]
                 if (tool ~ /-q$/) tool = "quadrix_quiet"
                 else if (tool ~ /^quadrix/) tool = "quadrix"
                 else sub(/ .*/, "", tool)
-                if (name !~ /^small/) print name, (mark == "" ? rate : 0) >> (dir "/tool_" tool ".dat")
+                if (name !~ /^small/) print name, (back[label[i]] == 1 ? rate : 0) >> (dir "/tool_" tool ".dat")
             }
-        }' "$results/$name.wrong" "$results/$name.csv" >>"$table"
+        }' "$results/$name.marks" "$results/$name.csv" >>"$table"
 done
 {
     echo
     echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
         "quadrix -d (noisy text) $peak_noisy; base64 -d -i $peak_base64."
     echo
-    echo "A run marked (wrong output) did not give the input back: GNU base64 and openssl stop" \
-        "at the first \"=\", and openssl drops a last line that has no line end. Its time is" \
-        "shown but not plotted."
+    echo "A mark in brackets says what a run did other than exit 0 with the input's bytes:" \
+        "\"wrong bytes\" (bytes differ from the input's), \"short output\", \"long output\" or" \
+        "\"no output\" (the length), \"exit N\" (its exit status). For an encoder the bytes" \
+        "are those QUADRIX decodes from its text. A run marked only by its exit status gave the" \
+        "bytes back and is plotted; the others are shown but not plotted."
     echo
     echo "${size_mib} MiB of random bytes; CPU $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
         "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)."

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "engine/bulk_kernel.h"
-#include "engine/bulk_tables.h"
 
 namespace quadrix {
 namespace {
@@ -58,14 +57,15 @@ std::uint64_t encode_in_bulk(RunState& state, std::size_t group_limit, const Bul
     Stream* const in = state.input_stream;
     Stream* const out = state.output_stream;
     // After a failed write the column may be anything; those runs stop anyway.
-    if (in->text || state.line_column < 0 || state.line_column >= line_length ||
+    if (is_text_stream(in) || state.line_column < 0 || state.line_column >= line_length ||
         state.line_column % 4 != 0) {
         return 0;
     }
-    const std::size_t groups = (in->len - in->pos) / 3;
-    EncodeSpan span{in->buffer + in->pos, groups < group_limit ? groups : group_limit,
-                    out->buffer + out->len, out->capacity - out->len,
-                    static_cast<std::size_t>(state.line_column)};
+    const ReadSpan input = readable_span(in);
+    const WriteSpan output = writable_span(out);
+    const std::size_t groups = input.size / 3;
+    EncodeSpan span{input.bytes, groups < group_limit ? groups : group_limit, output.bytes,
+                    output.room, static_cast<std::size_t>(state.line_column)};
     if (span.column > 0) {
         encode_on_line(span, kernel);
     }
@@ -76,39 +76,24 @@ std::uint64_t encode_in_bulk(RunState& state, std::size_t group_limit, const Bul
     if (span.done == 0) {
         return 0;
     }
-    in->pos += 3 * span.done;
-    out->len = static_cast<std::size_t>(span.out - out->buffer);
+    consume_bytes(in, 3 * span.done);
+    commit_bytes(out, static_cast<std::size_t>(span.out - output.bytes));
     state.line_column = static_cast<std::int16_t>(span.column);
-    for (int slot = 0; slot < 3; ++slot) {
-        state.group[slot] = in->buffer[in->pos - 3 + static_cast<std::size_t>(slot)];
-    }
-    state.group_count = 3;
-    state.group_bits = 0;
     return 3 * std::uint64_t{span.done};
 }
 
 std::uint64_t decode_in_bulk(RunState& state, std::size_t group_limit, const BulkKernel& kernel) {
     Stream* const in = state.input_stream;
     Stream* const out = state.output_stream;
-    const bool stop_at_26 = in->text && in->rule == TextRule::drop_every_cr_end_at_26;
-    const DecodeRun run =
-        kernel.decode_run(in->buffer + in->pos, in->len - in->pos, group_limit, stop_at_26,
-                          out->buffer + out->len, out->capacity - out->len);
+    const ReadSpan input = readable_span(in);
+    const WriteSpan output = writable_span(out);
+    const DecodeRun run = kernel.decode_run(input.bytes, input.size, group_limit,
+                                            text_ends_at_26(in), output.bytes, output.room);
     if (run.groups == 0) {
         return 0;
     }
-    in->pos += run.consumed;
-    out->len += 3 * run.groups;
-    // The group fields hold the last group's characters, as after its pass.
-    std::size_t pos = in->pos;
-    for (int slot = 3; slot >= 0; --slot) {
-        do {
-            --pos;
-        } while (!in_alphabet(in->buffer[pos]));
-        state.group[slot] = in->buffer[pos];
-    }
-    state.group_count = 4;
-    state.group_bits = 0;
+    consume_bytes(in, run.consumed);
+    commit_bytes(out, 3 * run.groups);
     return 4 * std::uint64_t{run.groups};
 }
 

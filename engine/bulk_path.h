@@ -8,9 +8,10 @@
 
 namespace quadrix {
 
-// Converts at most `group_limit` whole groups with bulk_kernel, leaving the
-// state as that many passes of the loop would: counters, group fields,
-// line_column and stream positions. Everything at the edges stays with the
+// Converts at most `group_limit` whole groups with bulk_kernel, leaving
+// what the next pass reads as that many passes of the loop would:
+// line_column and the stream positions. The group fields are left alone:
+// the next pass fills every slot that its codec call reads. Everything at the edges stays with the
 // per-value path: the ends of the buffers, a part group, a byte 26 that
 // ends the text, the end of the input and every write call. Returns the
 // values converted, 0 when nothing could be done here.

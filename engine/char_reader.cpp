@@ -9,7 +9,7 @@ namespace {
 
 void end_input(RunState& state) {
     // Reported once: every later call meets the same end.
-    if (state.input_stream->failed && state.at_end == 0) {
+    if (read_failed(state.input_stream) && state.at_end == 0) {
         console_print(" ERROR, CANNOT READ FROM FILE %s\n", state.input_name);
         state.exit_status = 1;
     }

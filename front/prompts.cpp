@@ -30,6 +30,9 @@ void ask_for_mode(RunState& state) {
         // Only the first character counts, so a cut answer is as good as a
         // whole one. With no input left the empty answer's default is taken.
         const LineRead read = console_read_line(answer, sizeof answer);
+        if (read == LineRead::too_long) {
+            console_drop_line();
+        }
         const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
         if (read == LineRead::end_of_input || first == '\0' || first == '\n' || first == 'd') {
             state.mode = 'd';

@@ -11,10 +11,9 @@ namespace quadrix {
 
 void console_write(const char* text, std::size_t length);
 void console_write(const char* text);
-// Formatted output through a fixed buffer; a message longer than that buffer
-// is cut there (no message of the program comes near it).
-// MinGW's own printf checks follow the Microsoft runtime's conversions; the
-// program formats through the C99 ones, which "gnu_printf" checks.
+// Formatted output of the conversions %s, %d and %u (with a width and l or
+// ll) and %%; an argument of any length is written whole. They are checked
+// as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.
 #if defined(_WIN32)
 void console_print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 #else
@@ -24,6 +23,8 @@ void console_flush();
 // Flushes unless the last flush was less than console_flush_interval_ms ago;
 // for output that is rewritten often, such as a running count.
 void console_flush_paced();
+// Whether written text still waits in the buffer.
+bool console_holds_output();
 inline constexpr long console_flush_interval_ms = 50;
 
 // One byte of standard input, 0 to 255, or -1 at the end of the input. The
@@ -31,13 +32,17 @@ inline constexpr long console_flush_interval_ms = 50;
 int console_read_char();
 
 enum class LineRead {
-    line,      // a line is in the buffer, its line end removed
-    too_long,  // the line did not fit; the buffer holds its start, the rest was read and dropped
+    line,          // a line is in the buffer, its line end removed
+    too_long,      // the line did not fit; the buffer holds its start and the read stopped
+                   // at the first character that did not fit: the rest is still unread
     end_of_input,  // nothing was left to read; the buffer is unchanged
 };
 
 // Reads one line into `buffer` (room for `size` bytes, the terminating NUL
 // included). The line feed and a carriage return right before it are removed.
 LineRead console_read_line(char* buffer, std::size_t size);
+
+// Reads and drops the rest of the current line, its line end included.
+void console_drop_line();
 
 }  // namespace quadrix

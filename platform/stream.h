@@ -52,7 +52,8 @@ enum class OpenOutcome {
 // or empties it, except when the file is the one `keep_apart` reads or writes
 // (the same file by its identity: device and inode on POSIX, volume and file
 // index on Windows, whatever name or link leads to it): then nothing is
-// changed and the outcome is same_file. A directory cannot be opened for reading.
+// changed and the outcome is same_file, also where the file could not be
+// opened for writing. A directory cannot be opened for reading.
 OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
                         const Stream* keep_apart = nullptr);
 
@@ -63,6 +64,54 @@ int close_stream(Stream* stream);
 
 // Closes every stream still open, ignoring failures; used when the process ends.
 void close_all_streams();
+
+// The bulk path's view of the buffers: bytes are taken and put straight in
+// place, many at a time, between the per-byte calls below.
+
+// Buffered bytes not yet delivered, as they lie in the file: no text rule
+// has been applied to them.
+struct ReadSpan {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+inline ReadSpan readable_span(const Stream* stream) {
+    return {stream->buffer + stream->pos, stream->len - stream->pos};
+}
+
+// Marks the first `count` bytes of the readable span as delivered.
+inline void consume_bytes(Stream* stream, std::size_t count) {
+    stream->pos += count;
+}
+
+// Room left in the write buffer; bytes put there count once committed. In
+// text mode they are written out with the same line ends as put_byte's.
+struct WriteSpan {
+    unsigned char* bytes;
+    std::size_t room;
+};
+
+inline WriteSpan writable_span(Stream* stream) {
+    return {stream->buffer + stream->len, stream->capacity - stream->len};
+}
+
+inline void commit_bytes(Stream* stream, std::size_t count) {
+    stream->len += count;
+}
+
+// Reading: whether the data ended with a read error rather than its end.
+inline bool read_failed(const Stream* stream) {
+    return stream->failed;
+}
+
+inline bool is_text_stream(const Stream* stream) {
+    return stream->text;
+}
+
+// Reading: whether the text ends at its first byte 26.
+inline bool text_ends_at_26(const Stream* stream) {
+    return stream->text && stream->rule == TextRule::drop_every_cr_end_at_26;
+}
 
 int get_byte_slow(Stream* stream);
 int put_byte_slow(Stream* stream, int value);

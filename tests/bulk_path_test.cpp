@@ -1,6 +1,7 @@
 // The bulk path against the per-value path: with each kernel, every run
-// gives the same output bytes, counters, group fields and console text as
-// the pass-by-pass loop alone, whatever the buffer sizes.
+// gives the same output bytes, counters, group fields that the last pass
+// filled and console text as the pass-by-pass loop alone, whatever the
+// buffer sizes.
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
@@ -154,7 +155,8 @@ class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
         close_files(state);
         outcome.console = console_.end();
         outcome.output = read_file(dir_.file("out"));
-        std::copy(std::begin(state.group), std::end(state.group), outcome.group);
+        // Slots behind the ones the last pass filled are read by nothing.
+        std::copy_n(std::begin(state.group), state.group_count, outcome.group);
         outcome.group_count = state.group_count;
         outcome.group_bits = state.group_bits;
         outcome.at_end = state.at_end;

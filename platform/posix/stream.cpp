@@ -1,24 +1,93 @@
-#include "platform/stream.h"
-
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/console.h"
+#include "platform/stream_host.h"
+
 namespace quadrix {
 namespace {
 
-// The program has at most an input and an output open at once.
-constexpr int stream_slots = 2;
+bool is_same_file(const struct stat& mine, const Stream* other) {
+    struct stat theirs {};
+    return other != nullptr && ::fstat(other->file, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
 
-alignas(64) unsigned char slot_buffers[stream_slots][stream_buffer_size];
-Stream slots[stream_slots];
+// Whether `name` (links followed) already is the file of `other`. Asked
+// before opening for writing, since that open may fail for a file the
+// program could read, such as a read-only input.
+bool names_same_file(const char* name, const Stream* other) {
+    struct stat mine {};
+    return other != nullptr && ::stat(name, &mine) == 0 && is_same_file(mine, other);
+}
 
-// Writes all `count` bytes, going on after partial writes and interruptions.
-bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
+bool opened_same_file(int fd, const Stream* other) {
+    struct stat mine {};
+    return other != nullptr && ::fstat(fd, &mine) == 0 && is_same_file(mine, other);
+}
+
+}  // namespace
+
+bool open_file_for_reading(const char* name, FileHandle& file) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(fd);
+        return false;
+    }
+    file = fd;
+    return fd >= 0;
+}
+
+// Creates or opens the file without emptying it, so that a file that turns
+// out to be the one kept apart is left as it was; an existing regular file
+// is emptied only after that test.
+OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, FileHandle& file) {
+    if (names_same_file(name, keep_apart)) {
+        return OpenOutcome::same_file;
+    }
+    int fd;
+    do {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return OpenOutcome::failed;
+    }
+    // Asked again of the file opened: another may have been put in its
+    // place since the name was looked at.
+    if (opened_same_file(fd, keep_apart)) {
+        ::close(fd);
+        return OpenOutcome::same_file;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return OpenOutcome::failed;
+    }
+    file = fd;
+    return OpenOutcome::opened;
+}
+
+long long read_file_bytes(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(file, buffer, capacity);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Line ends are a single line feed here: text is written as it is.
+bool write_file_bytes(FileHandle file, const unsigned char* bytes, std::size_t count, bool) {
     while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
+        const ssize_t written = ::write(file, bytes, count);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -31,190 +100,18 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
-// Fills the buffer anew. False at the end of the data or on a read error.
-bool refill(Stream* stream) {
-    stream->pos = 0;
-    stream->len = 0;
-    if (stream->ended) {
-        return false;
-    }
-    for (;;) {
-        const ssize_t got = ::read(stream->file, stream->buffer, stream->capacity);
-        if (got > 0) {
-            stream->len = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        stream->failed = got < 0;
-        stream->ended = true;
-        return false;
-    }
-}
-
-// The byte after the one just taken, left in place; -1 when there is none.
-int peek_byte(Stream* stream) {
-    if (stream->pos < stream->len || refill(stream)) {
-        return stream->buffer[stream->pos];
-    }
-    return -1;
-}
-
-bool is_same_file(int fd, const Stream* other) {
-    struct stat mine {};
-    struct stat theirs {};
-    return other != nullptr && ::fstat(fd, &mine) == 0 && ::fstat(other->file, &theirs) == 0 &&
-           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
-}
-
-int open_for_reading(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Creates or opens the file without emptying it, so that a file that turns
-// out to be the one kept apart is left as it was; an existing regular file
-// is emptied only after that test.
-int open_for_writing(const char* name, const Stream* keep_apart, OpenOutcome& outcome) {
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        outcome = OpenOutcome::failed;
-        return -1;
-    }
-    if (is_same_file(fd, keep_apart)) {
-        ::close(fd);
-        outcome = OpenOutcome::same_file;
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        outcome = OpenOutcome::failed;
-        return -1;
-    }
-    outcome = OpenOutcome::opened;
-    return fd;
-}
-
-Stream* free_slot() {
-    for (int i = 0; i < stream_slots; ++i) {
-        if (!slots[i].in_use) {
-            slots[i] = Stream{};
-            slots[i].buffer = slot_buffers[i];
-            return &slots[i];
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
-                        const Stream* keep_apart) {
-    stream = nullptr;
-    Stream* slot = free_slot();
-    if (slot == nullptr || (mode[0] != 'r' && mode[0] != 'w')) {
-        return OpenOutcome::failed;
-    }
-    const bool writing = mode[0] == 'w';
-    OpenOutcome outcome = OpenOutcome::failed;
-    const int fd = writing ? open_for_writing(name, keep_apart, outcome) : open_for_reading(name);
-    if (!writing && fd >= 0) {
-        outcome = OpenOutcome::opened;
-    }
-    if (fd < 0) {
-        return outcome;
-    }
-    slot->file = fd;
-    slot->in_use = true;
-    slot->writing = writing;
-    slot->text = mode[1] != 'b';
-    slot->rule = rule;
-    slot->capacity = stream_buffer_size;
-    stream = slot;
-    return OpenOutcome::opened;
-}
-
-int get_byte_slow(Stream* stream) {
-    for (;;) {
-        if (stream->pos >= stream->len && !refill(stream)) {
-            return -1;
-        }
-        const int value = stream->buffer[stream->pos++];
-        if (!stream->text) {
-            return value;
-        }
-        const bool dos = stream->rule == TextRule::drop_every_cr_end_at_26;
-        if (value == '\r') {
-            if (dos) {
-                continue;
-            }
-            if (peek_byte(stream) == '\n') {
-                ++stream->pos;
-                return '\n';
-            }
-            return value;
-        }
-        if (value == 26) {
-            if (dos) {
-                stream->ended = true;
-                stream->pos = stream->len;
-                return -1;
-            }
-            // Data unless nothing follows it.
-            return peek_byte(stream) < 0 ? -1 : value;
-        }
-        return value;
-    }
-}
-
-// Once a write has failed nothing more reaches the file, even if the device
-// has room again by then: the file keeps a correct beginning of the output
-// and never a gap.
-int put_byte_slow(Stream* stream, int value) {
-    const bool written = !stream->failed && write_all(stream->file, stream->buffer, stream->len);
-    stream->len = 0;
-    if (!written) {
-        stream->failed = true;
-        return -1;
-    }
-    stream->buffer[stream->len++] = static_cast<unsigned char>(value);
-    return value & 0xFF;
-}
-
-int close_stream(Stream* stream) {
-    int result = 0;
-    if (stream->writing && stream->len > 0 &&
-        (stream->failed || !write_all(stream->file, stream->buffer, stream->len))) {
-        result = -1;
-    }
-    stream->len = 0;
+bool close_file(FileHandle file) {
     // Linux releases the descriptor even when close reports EINTR.
-    if (::close(stream->file) != 0 && errno != EINTR) {
-        result = -1;
-    }
-    stream->in_use = false;
-    stream->file = no_file;
-    return result;
+    return ::close(file) == 0 || errno == EINTR;
 }
 
-void close_all_streams() {
-    for (Stream& slot : slots) {
-        if (slot.in_use) {
-            close_stream(&slot);
-        }
+void flush_console_before_waiting(FileHandle file) {
+    if (!console_holds_output()) {
+        return;
+    }
+    pollfd ready{file, POLLIN, 0};
+    if (::poll(&ready, 1, 0) != 1) {
+        console_flush();
     }
 }
 

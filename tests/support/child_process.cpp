@@ -2,6 +2,7 @@
 #include "support/argument_vector.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,13 +14,31 @@
 namespace quadrix::test {
 namespace {
 
+constexpr uid_t nobody = 65534;
+
+// A test that is not run as root is unprivileged already.
+bool drop_privileges() {
+    return ::getuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0);
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_program(const std::string& program, char** argv, const std::string& folder,
                                  const ChildOptions& options, int output) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+    const int input =
+        options.standard_input >= 0 ? options.standard_input : ::open("/dev/null", O_RDONLY);
+    if (options.standard_output >= 0) {
+        output = options.standard_output;
+    }
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
         ::chdir(folder.c_str()) != 0) {
         ::_exit(127);
+    }
+    if (options.unprivileged && !drop_privileges()) {
+        ::_exit(127);
+    }
+    for (const int descriptor : options.closed_descriptors) {
+        ::close(descriptor);
     }
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
@@ -73,6 +92,16 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     ::close(ends[1]);
     child.output = ends[0];
     return child;
+}
+
+bool can_run_unprivileged() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(drop_privileges() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 bool read_until_returns(Child& child, int count) {

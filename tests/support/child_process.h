@@ -24,7 +24,21 @@ struct ChildOptions {
     // more than that, unread, waits inside its write.
     bool small_pipe = false;
     bool ignore_sigpipe = false;  // POSIX; Windows has no SIGPIPE
+    // Descriptors closed just before the program starts, as a parent may
+    // leave standard input, output or error closed.
+    std::vector<int> closed_descriptors;
+    // Runs the program as the unprivileged user and group 65534 (nobody).
+    bool unprivileged = false;
+    // Standard input from this descriptor instead of the null device.
+    int standard_input = -1;
+    // Standard output to this descriptor (a terminal, say) instead of the
+    // pipe; the child's `output` is then not read.
+    int standard_output = -1;
 };
+
+// Whether a child can be made to run as user 65534 here (it can when the
+// tests run as root outside a user namespace that lacks that user).
+bool can_run_unprivileged();
 
 struct Child {
 #if defined(_WIN32)

@@ -28,8 +28,10 @@ bool read_some(Child& child) {
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
     Child child;
-    if (options.file_size_limit != 0) {
-        ADD_FAILURE() << "Windows has no file size limit for a process";
+    if (options.file_size_limit != 0 || options.unprivileged ||
+        !options.closed_descriptors.empty() || options.standard_input >= 0 ||
+        options.standard_output >= 0) {
+        ADD_FAILURE() << "a file size limit, user 65534 and descriptors are POSIX's";
         return child;
     }
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
