@@ -33,4 +33,11 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake)
 set(CPACK_QUADRIX_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_QUADRIX_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
+# The Windows build: `cpack -G ZIP` (the default there) in the build tree
+# gives quadrix-<version>-windows-x86_64.zip.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quadrix-${PROJECT_VERSION}-windows-x86_64")
+endif()
+
 include(CPack)
