@@ -15,7 +15,7 @@ top=$(basename "$zip" .zip)
 unzip -q "$zip" -d "$work"
 
 expected=$(printf '%s\n' LICENSE.txt README.txt quadrix.exe quadrix16.exe)
-found=$(cd "$work/$top" && ls | sort)
+found=$(cd "$work/$top" && find . -mindepth 1 -printf '%P\n' | sort)
 [ "$found" = "$expected" ] || { echo "ZIP holds: $found" >&2; exit 1; }
 
 for program in quadrix quadrix16; do
@@ -31,7 +31,10 @@ done
 for doc in README.txt LICENSE.txt; do
     lines=$(tr -cd '\n' <"$work/$top/$doc" | wc -c)
     pairs=$(grep -c $'\r$' "$work/$top/$doc" || true)
-    [ "$lines" -gt 0 ] && [ "$lines" = "$pairs" ] || { echo "$doc: $pairs of $lines lines end in CR LF" >&2; exit 1; }
+    if [ "$lines" -eq 0 ] || [ "$lines" != "$pairs" ]; then
+        echo "$doc: $pairs of $lines lines end in CR LF" >&2
+        exit 1
+    fi
 done
 
 run=("$(cd "$(dirname "$0")/../.." && pwd)/cmake/toolchains/wine-run.sh" "$build/wine")
