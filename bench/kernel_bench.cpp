@@ -1,12 +1,14 @@
-// Throughput of each bulk kernel on data held in memory: encoding full
-// lines, and decoding text with LF and with CR LF line ends. Bytes per
-// second count the input.
+// Throughput of each bulk kernel of the list on data held in memory:
+// encoding full lines, and decoding text with LF and with CR LF line ends.
+// Bytes per second count the input. Kernels this CPU does not run are
+// reported as skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "engine/bulk_kernel.h"
+#include "engine/kernel_registry.h"
 
 namespace quadrix {
 namespace {
@@ -26,7 +28,7 @@ std::vector<unsigned char> random_lines() {
 std::vector<unsigned char> encoded_text(bool crlf) {
     const std::vector<unsigned char> bytes = random_lines();
     std::vector<unsigned char> text(lines * line_text_bytes);
-    scalar_kernel.encode_lines(bytes.data(), lines, text.data());
+    portable_kernel.encode_lines(bytes.data(), lines, text.data());
     if (!crlf) {
         return text;
     }
@@ -41,7 +43,7 @@ std::vector<unsigned char> encoded_text(bool crlf) {
 }
 
 void encode(benchmark::State& state, const BulkKernel* kernel) {
-    if (!kernel_runs_here(kernel)) {
+    if (!kernel->runs_here()) {
         state.SkipWithError("this CPU does not run the kernel");
         return;
     }
@@ -56,7 +58,7 @@ void encode(benchmark::State& state, const BulkKernel* kernel) {
 }
 
 void decode(benchmark::State& state, const BulkKernel* kernel, bool crlf) {
-    if (!kernel_runs_here(kernel)) {
+    if (!kernel->runs_here()) {
         state.SkipWithError("this CPU does not run the kernel");
         return;
     }
@@ -71,14 +73,29 @@ void decode(benchmark::State& state, const BulkKernel* kernel, bool crlf) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-BENCHMARK_CAPTURE(encode, scalar, &scalar_kernel);
-BENCHMARK_CAPTURE(encode, avx2, avx2_kernel);
-BENCHMARK_CAPTURE(decode, scalar_lf, &scalar_kernel, false);
-BENCHMARK_CAPTURE(decode, avx2_lf, avx2_kernel, false);
-BENCHMARK_CAPTURE(decode, scalar_crlf, &scalar_kernel, true);
-BENCHMARK_CAPTURE(decode, avx2_crlf, avx2_kernel, true);
+void register_kernels() {
+    for (const BulkKernel* kernel : bulk_kernels) {
+        const std::string name = kernel->name;
+        benchmark::RegisterBenchmark(("encode/" + name).c_str(), encode, kernel);
+    }
+    for (const bool crlf : {false, true}) {
+        for (const BulkKernel* kernel : bulk_kernels) {
+            const std::string name = std::string(kernel->name) + (crlf ? "_crlf" : "_lf");
+            benchmark::RegisterBenchmark(("decode/" + name).c_str(), decode, kernel, crlf);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace quadrix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    quadrix::register_kernels();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 # Run by CPack on the staged files before it builds a package. For a
-# Debian package: the manual page gzipped with the link following it, and
-# the licence as the package's copyright file, as Debian policy asks.
+# Debian package: the manual page gzipped with the link following it, the
+# licence as the package's copyright file, as Debian policy asks, and the
+# package's lintian overrides.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -26,3 +27,10 @@ file(WRITE ${doc}/changelog
      " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${made}\n")
 execute_process(COMMAND ${GZIP} -9 -n -f changelog WORKING_DIRECTORY ${doc}
                 COMMAND_ERROR_IS_FATAL ANY)
+
+# The programs' messages are kept byte for byte as their users know them,
+# misspellings included; lintian is told so rather than left to flag them.
+file(WRITE ${root}/share/lintian/overrides/quadrix
+     "# The messages keep their established spelling byte for byte.\n"
+     "quadrix: spelling-error-in-binary arguement argument [usr/bin/quadrix*]\n"
+     "quadrix: spelling-error-in-binary arguements arguments [usr/bin/quadrix*]\n")

@@ -2,12 +2,10 @@
 
 #include <cstddef>
 
-#include "engine/bulk_kernel.h"
+#include "engine/format.h"
 
 namespace quadrix {
 namespace {
-
-constexpr std::size_t groups_per_line = line_bytes / 3;
 
 // What encoding may still use: whole input groups and output room.
 struct EncodeSpan {
@@ -99,14 +97,15 @@ std::uint64_t decode_in_bulk(RunState& state, std::size_t group_limit, const Bul
 
 }  // namespace
 
-std::uint64_t convert_in_bulk(RunState& state, std::uint64_t group_limit) {
-    if (bulk_kernel == nullptr || state.at_end != 0) {
+std::uint64_t convert_in_bulk(RunState& state, std::uint64_t group_limit,
+                              const BulkKernel* kernel) {
+    if (kernel == nullptr || state.at_end != 0) {
         return 0;
     }
     constexpr std::size_t most = ~std::size_t{0} / 4;
     const std::size_t limit = group_limit < most ? static_cast<std::size_t>(group_limit) : most;
-    return state.mode == 'd' ? decode_in_bulk(state, limit, *bulk_kernel)
-                             : encode_in_bulk(state, limit, *bulk_kernel);
+    return state.mode == 'd' ? decode_in_bulk(state, limit, *kernel)
+                             : encode_in_bulk(state, limit, *kernel);
 }
 
 }  // namespace quadrix

@@ -1,17 +1,14 @@
-// The alphabet of the encoded text and its reverse table.
+// The run-time copy of the reverse table, for the per-value reader.
 #pragma once
 
+#include "engine/format.h"
+
 namespace quadrix {
-
-inline constexpr char alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// decode_table entry of every byte value outside the alphabet.
-inline constexpr unsigned char not_in_alphabet = 0xFF;
 
 // A character's 6-bit value, indexed by its code; not_in_alphabet elsewhere.
 extern unsigned char decode_table[256];
 
+// Fills decode_table from reverse_table.
 void build_decode_table();
 
 }  // namespace quadrix

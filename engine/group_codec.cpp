@@ -2,14 +2,20 @@
 
 #include "engine/char_writer.h"
 #include "engine/code_tables.h"
+#include "engine/format.h"
 
 namespace quadrix {
 namespace {
 
-// Values are looked up only by the byte that needs them, so the slot that
-// holds the end of the input is never read.
-unsigned slot_value(const RunState& state, int slot) {
-    return decode_table[static_cast<unsigned>(state.group[slot]) & 0xFFu];
+// The slots' values as a group. A slot past the end of the input holds a
+// character outside the alphabet; its bits reach only the bytes that are
+// not due.
+std::uint32_t slots_as_group(const RunState& state) {
+    unsigned values[4];
+    for (int slot = 0; slot < 4; ++slot) {
+        values[slot] = decode_table[static_cast<unsigned>(state.group[slot]) & 0xFFu];
+    }
+    return group_of_values(values[0], values[1], values[2], values[3]);
 }
 
 bool byte_is_due(const RunState& state) {
@@ -24,15 +30,13 @@ void write_byte(RunState& state, unsigned byte, int& result) {
 }  // namespace
 
 int encode_group(RunState& state) {
-    const unsigned b0 = static_cast<unsigned>(state.group[0]) & 0xFFu;
-    const unsigned b1 = static_cast<unsigned>(state.group[1]) & 0xFFu;
-    const unsigned b2 = static_cast<unsigned>(state.group[2]) & 0xFFu;
-    const unsigned indexes[4] = {b0 >> 2, ((b0 & 0x03u) << 4) | (b1 >> 4),
-                                 ((b1 & 0x0Fu) << 2) | (b2 >> 6), b2 & 0x3Fu};
+    const std::uint32_t group =
+        group_of_bytes(static_cast<unsigned>(state.group[0]), static_cast<unsigned>(state.group[1]),
+                       static_cast<unsigned>(state.group[2]));
     int result = 0;
-    for (const unsigned index : indexes) {
+    for (int place = 0; place < 4; ++place) {
         if (state.group_bits > 0) {
-            if (put_output_char(state, alphabet[index]) == 0) {
+            if (put_output_char(state, alphabet[group_value(group, place)]) == 0) {
                 ++state.line_column;
             } else {
                 result = 1;
@@ -52,15 +56,10 @@ int encode_group(RunState& state) {
 }
 
 int decode_group(RunState& state) {
+    const std::uint32_t group = slots_as_group(state);
     int result = 0;
-    if (byte_is_due(state)) {
-        write_byte(state, (slot_value(state, 0) << 2) | (slot_value(state, 1) >> 4), result);
-    }
-    if (byte_is_due(state)) {
-        write_byte(state, (slot_value(state, 1) << 4) | (slot_value(state, 2) >> 2), result);
-    }
-    if (byte_is_due(state)) {
-        write_byte(state, (slot_value(state, 2) << 6) | slot_value(state, 3), result);
+    for (int place = 0; place < 3 && byte_is_due(state); ++place) {
+        write_byte(state, group_byte(group, place), result);
     }
     return result;
 }

@@ -1,7 +1,18 @@
-// The AVX2 kernel. Its functions are compiled for AVX2 one by one (target
-// attribute), so the rest of the program runs on any x86 CPU; the kernel is
-// chosen only where the CPU reports AVX2.
-#include "engine/bulk_kernel.h"
+// The AVX2 kernel: 24 bytes to 32 characters, and 32 characters to 24
+// bytes, per step.
+//
+// Both directions follow the vector method of Wojciech Muła and Daniel
+// Lemire, "Faster Base64 Encoding and Decoding Using AVX2 Instructions"
+// (ACM Transactions on the Web, 2018): a byte shuffle and two multiplies
+// spread a group's bits into four bytes or pack them back, and 16-entry
+// shuffle look-ups turn values into characters, or classify characters by
+// their two nibbles and turn them into values. The code and the tables here
+// are this program's, checked against the format at compile time.
+//
+// Only the functions between the two target pragmas are compiled for
+// AVX2; the kernel's runs_here and the rest of the program run on any x86
+// CPU, and the kernel is used only where the CPU reports AVX2.
+#include "engine/kernel_registry.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -9,178 +20,153 @@
 
 #include <cstdint>
 
-#include "engine/bulk_tables.h"
-#include "engine/kernel_scalar.h"
+#include "engine/format.h"
+#include "engine/kernel_portable.h"
+#include "platform/cpu_features.h"
 
 namespace quadrix {
 namespace {
 
-// Encoding, 24 bytes to 32 characters: each 128-bit half takes 12 bytes.
-// The low half is loaded from `in`, the high half from in + 8, so its 12
-// bytes start at its fourth byte; no byte past in + 23 is read.
-__attribute__((target("avx2"))) __m256i load_24(const unsigned char* in) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
+// ---- Look-up tables, made and checked at compile time -----------------
 
-// Turns 24 bytes into 32 characters.
-__attribute__((target("avx2"))) __m256i encode_24(const unsigned char* in) {
-    // Each group b0 b1 b2 to the 32 bits b1 b0 b2 b1, so that every 6-bit
-    // value lies inside one 16-bit half.
-    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
-                                            5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14);
-    const __m256i bytes = _mm256_shuffle_epi8(load_24(in), spread);
-    // Values 0 and 2 moved down by multiplying the high half, 1 and 3 moved
-    // up by multiplying the low half.
-    const __m256i even = _mm256_mulhi_epu16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x0FC0FC00)),
-                                            _mm256_set1_epi32(0x04000040));
-    const __m256i odd = _mm256_mullo_epi16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x003F03F0)),
-                                           _mm256_set1_epi32(0x01000010));
-    const __m256i values = _mm256_or_si256(even, odd);
-    // Each value's class: 0 for 26 to 51, 1 to 10 for the digits, 11 for
-    // '+', 12 for '/', 13 for 0 to 25; then the class's distance to ASCII.
-    __m256i kind = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
-    const __m256i capital = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
-    kind = _mm256_or_si256(kind, _mm256_and_si256(capital, _mm256_set1_epi8(13)));
-    const __m256i distance =
-        _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0,  //
-                         71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
-    return _mm256_add_epi8(values, _mm256_shuffle_epi8(distance, kind));
-}
-
-// A full line: characters 0 to 31 from bytes 0 to 23, characters 28 to 59
-// from bytes 21 to 44 (the four characters in both are the same).
-__attribute__((target("avx2"))) void encode_lines_avx2(const unsigned char* in, std::size_t lines,
-                                                       unsigned char* out) {
-    for (std::size_t line = 0; line < lines; ++line, in += line_bytes, out += line_text_bytes) {
-        const __m256i head = encode_24(in);
-        const __m256i tail = encode_24(in + 21);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), head);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 28), tail);
-        out[60] = '\n';
-    }
-}
-
-// Eight groups at a time, the rest one by one.
-__attribute__((target("avx2"))) void encode_groups_avx2(const unsigned char* in, std::size_t groups,
-                                                        unsigned char* out) {
-    for (; groups >= 8; groups -= 8, in += 24, out += 32) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), encode_24(in));
-    }
-    encode_groups(in, groups, out);
-}
-
-// Where a group reaches over characters outside the alphabet, decoding goes
-// through a small store of 6-bit values: runs of alphabet characters are
-// gathered there first, the characters outside the alphabet left out, and
-// whole groups of it are then packed into bytes.
-constexpr std::size_t gathered_limit = 256;
-alignas(32) unsigned char gathered[gathered_limit + 32];
-
-struct Gathering {
-    std::size_t pos = 0;    // next input byte
-    std::size_t count = 0;  // values gathered
-    bool stopped = false;   // met a 26 that ends the text
+// One 16-entry shuffle table: pshufb looks up within each 128-bit lane,
+// so the same 16 bytes are loaded into both lanes.
+struct Nibbles {
+    signed char entry[16];
 };
 
-// 32 characters: a bit for each one outside the alphabet, and the 6-bit
-// values of those inside it.
-__attribute__((target("avx2"))) unsigned classify_32(__m256i codes, __m256i& values) {
-    // A character is outside the alphabet when the entries of its low and its
-    // high nibble share a bit: bit 0 for 0x2_ other than '+' and '/', bit 1
-    // for 0x3A to 0x3F, bit 2 for '@' and '`', bit 3 for 0x5B to 0x5F and
-    // 0x7B to 0x7F, bit 4 for every high nibble without alphabet characters.
-    const __m256i low_bits = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                              0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,  //
-                                              0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                              0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-    const __m256i high_bits = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,  //
-                                               0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
-                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i low = _mm256_and_si256(codes, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(codes, 4), nibble);
-    const __m256i shared =
-        _mm256_and_si256(_mm256_shuffle_epi8(low_bits, low), _mm256_shuffle_epi8(high_bits, high));
-    const auto inside = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, _mm256_setzero_si256())));
-    // Distance from ASCII to the value by high nibble; '/' moves to row 1.
-    const __m256i distance =
-        _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                         0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i row = _mm256_add_epi8(high, _mm256_cmpeq_epi8(codes, _mm256_set1_epi8('/')));
-    values = _mm256_add_epi8(codes, _mm256_shuffle_epi8(distance, row));
-    return ~inside;
+constexpr unsigned char low_nibble(unsigned char code) {
+    return code & 0x0Fu;
 }
 
-// The characters outside the alphabet from `first` on (which is one), up to
-// the next alphabet character or the end of the 32; 0 when the one at
-// `first` is a 26 that ends the text.
-__attribute__((target("avx2"))) std::size_t outside_run(__m256i codes, unsigned outside,
-                                                        unsigned first, bool stop_at_26) {
-    if (stop_at_26) {
-        outside &= ~static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))));
-    }
-    return static_cast<std::size_t>(__builtin_ctzll(~(std::uint64_t{outside} >> first)));
+constexpr unsigned char high_nibble(unsigned char code) {
+    return static_cast<unsigned char>(code >> 4);
 }
 
-// Gathers up to `wanted` values from in[g.pos, length), 32 bytes at a time.
-__attribute__((target("avx2"))) void gather(const unsigned char* in, std::size_t length,
-                                            std::size_t wanted, bool stop_at_26, Gathering& g) {
-    while (g.count < wanted && length - g.pos >= 32) {
-        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + g.pos));
-        __m256i values;
-        const unsigned outside = classify_32(codes, values);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(gathered + g.count), values);
-        const unsigned inside_run =
-            outside == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(outside));
-        const std::size_t room = wanted - g.count;
-        const std::size_t taken = inside_run < room ? inside_run : room;
-        g.count += taken;
-        g.pos += taken;
-        if (taken < 32 && taken == inside_run) {
-            const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
-            if (skipped == 0) {
-                g.stopped = true;
-                return;
-            }
-            g.pos += skipped;
+// Encoding: a value's class, which picks its offset to ASCII. The kernel
+// computes it with a saturating subtraction of 51 (0 up to 51, 1 to 12 for
+// 52 to 63), then marks the capitals (0 to 25) apart from 26 to 51 as 13.
+constexpr unsigned char last_lower_case_value = 51;
+constexpr unsigned char capital_class = 13;
+
+constexpr unsigned value_class(unsigned value) {
+    return value < 26                       ? capital_class
+           : value <= last_lower_case_value ? 0
+                                            : value - last_lower_case_value;
+}
+
+// What each class adds to a value to make its character.
+constexpr Nibbles character_offsets = {{
+    'a' - 26,  // 26 to 51
+    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+    '0' - 52,  // 52 to 61
+    '+' - 62,  // 62
+    '/' - 63,  // 63
+    'A' - 0,   // 0 to 25
+    0, 0,      // no class
+}};
+
+constexpr bool offsets_give_the_alphabet() {
+    for (unsigned value = 0; value < 64; ++value) {
+        const int code = static_cast<int>(value) + character_offsets.entry[value_class(value)];
+        if (code != alphabet[value]) {
+            return false;
         }
     }
+    return true;
+}
+static_assert(offsets_give_the_alphabet());
+
+// Decoding: a character is outside the alphabet when the entries of its low
+// and its high nibble share a bit. Each bit stands for a set of rows (high
+// nibbles) and is put on every low nibble that row does not allow:
+constexpr unsigned char punctuation_row = 0x01;  // 0x2_: only '+' and '/'
+constexpr unsigned char digit_row = 0x02;        // 0x3_: only 0x30 to 0x39
+constexpr unsigned char letter_row_1 = 0x04;     // 0x4_ and 0x6_: all but 0x_0
+constexpr unsigned char letter_row_2 = 0x08;     // 0x5_ and 0x7_: only 0x_0 to 0x_A
+constexpr unsigned char empty_row = 0x10;        // every other row: nothing
+
+constexpr Nibbles make_high_classes() {
+    Nibbles table{};
+    for (unsigned char row = 0; row < 16; ++row) {
+        const unsigned char bit = row == 2               ? punctuation_row
+                                  : row == 3             ? digit_row
+                                  : row == 4 || row == 6 ? letter_row_1
+                                  : row == 5 || row == 7 ? letter_row_2
+                                                         : empty_row;
+        table.entry[row] = static_cast<signed char>(bit);
+    }
+    return table;
 }
 
-// 32 values, a b c d for each group, to the group's 3 bytes in the first 24.
-__attribute__((target("avx2"))) __m256i pack_32(__m256i values) {
-    // a b c d to the 12-bit pairs ab, cd, then to the 24 bits abcd.
-    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-    const __m256i order =
-        _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
-                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m256i lanes = _mm256_shuffle_epi8(groups, order);
-    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+constexpr Nibbles make_low_classes() {
+    Nibbles table{};
+    for (unsigned char low = 0; low < 16; ++low) {
+        unsigned char bits = empty_row;
+        if (low != low_nibble('+') && low != low_nibble('/')) {
+            bits |= punctuation_row;
+        }
+        if (low > 9) {
+            bits |= digit_row;
+        }
+        if (low == 0) {
+            bits |= letter_row_1;
+        }
+        if (low > 0xA) {
+            bits |= letter_row_2;
+        }
+        table.entry[low] = static_cast<signed char>(bits);
+    }
+    return table;
 }
 
-// Packs `count` gathered values (a multiple of 4) into bytes; `out` has
-// room for `room` bytes, at least 3 for every 4 values.
-__attribute__((target("avx2"))) void pack(std::size_t count, unsigned char* out, std::size_t room) {
-    std::size_t done = 0;
-    for (; count - done >= 32 && room >= 32; done += 32, out += 24, room -= 24) {
-        const __m256i values = _mm256_load_si256(reinterpret_cast<const __m256i*>(gathered + done));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
-    }
-    for (; done < count; done += 4, out += 3) {
-        const unsigned char* v = gathered + done;
-        const unsigned bits =
-            (unsigned{v[0]} << 18) | (unsigned{v[1]} << 12) | (unsigned{v[2]} << 6) | v[3];
-        out[0] = static_cast<unsigned char>(bits >> 16);
-        out[1] = static_cast<unsigned char>(bits >> 8);
-        out[2] = static_cast<unsigned char>(bits);
-    }
+constexpr Nibbles low_classes = make_low_classes();
+constexpr Nibbles high_classes = make_high_classes();
+
+constexpr bool outside_by_nibbles(unsigned char code) {
+    return (low_classes.entry[low_nibble(code)] & high_classes.entry[high_nibble(code)]) != 0;
 }
+
+// What each row adds to a character to make its value. '/' shares row 2
+// with '+', so the kernel moves it to row 1, which has no character.
+constexpr unsigned char slash_row = 1;
+constexpr Nibbles value_offsets = {{
+    0,
+    63 - '/',  // '/', moved here
+    62 - '+',  // '+'
+    52 - '0',  // digits
+    0 - 'A',
+    0 - 'A',  // 'A' to 'Z'
+    26 - 'a',
+    26 - 'a',  // 'a' to 'z'
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+}};
+
+constexpr unsigned char value_row(unsigned char code) {
+    return code == '/' ? slash_row : high_nibble(code);
+}
+
+constexpr bool nibbles_match_the_reverse_table() {
+    for (unsigned code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        if (outside_by_nibbles(c) != !in_alphabet(c)) {
+            return false;
+        }
+        if (in_alphabet(c) &&
+            ((c + value_offsets.entry[value_row(c)]) & 0xFF) != reverse_table.value[c]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(nibbles_match_the_reverse_table());
 
 // The position of the first of the last `values` alphabet characters before `pos`.
 std::size_t back_over(const unsigned char* in, std::size_t pos, std::size_t values) {
@@ -193,50 +179,260 @@ std::size_t back_over(const unsigned char* in, std::size_t pos, std::size_t valu
     return pos;
 }
 
-// A line of 60 alphabet characters: decodes it (reading 64 bytes, writing
-// 53) and returns 1 + the length of its line end (none, LF or CR LF); 0 when
-// the 60 are not all alphabet characters. The next position hangs on a
-// well-predicted branch only, not on the characters' classes, so that line
-// after line the loads need not wait for each other.
-__attribute__((target("avx2"))) std::size_t take_full_line(const unsigned char* in,
-                                                           unsigned char* out) {
-    __m256i head;
-    __m256i tail;
+// A 32-bit lane of two 16-bit halves, `low` first in memory.
+constexpr int lane32(unsigned low, unsigned high) {
+    return static_cast<int>(low | high << 16);
+}
+
+// A 16-bit lane of two bytes, `first` first in memory.
+constexpr short lane16(unsigned first, unsigned second) {
+    return static_cast<short>(first | second << 8);
+}
+
+}  // namespace
+
+// ---- The AVX2 functions -----------------------------------------------
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace {
+
+// The table in both lanes. Built from its entries rather than loaded, so
+// that the compiler keeps it as a constant it can hold in a register.
+__m256i both_lanes(const Nibbles& table) {
+    const signed char* e = table.entry;
+    return _mm256_setr_epi8(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10],
+                            e[11], e[12], e[13], e[14], e[15],  //
+                            e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10],
+                            e[11], e[12], e[13], e[14], e[15]);
+}
+
+// Encoding: 24 bytes, each 128-bit lane taking 12 of them. The low lane is
+// loaded from `in`, the high one from in + 8, so its 12 bytes begin at its
+// fourth byte; nothing past in + 23 is read.
+__m256i load_24(const unsigned char* in) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// 24 bytes (8 groups) to their 32 characters.
+__m256i encode_24(const unsigned char* in) {
+    // Each group's bytes a b c go to one 32-bit lane in the memory order
+    // b a c b. As little-endian 16-bit numbers its low half is then a b and
+    // its high half b c (most significant bit first), and each of the four
+    // 6-bit values lies within one half:
+    //
+    //   low half   aaaaaaaa bbbbbbbb = AAAAAABB BBBBCCCC   (A at bit 10, B at 4)
+    //   high half  bbbbbbbb cccccccc = BBBBCCCC CCDDDDDD   (C at bit 6,  D at 0)
+    //
+    // The low lane's groups start at bytes 0, 3, 6, 9, the high lane's at
+    // 4, 7, 10, 13 (see load_24).
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                            5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14);
+    const __m256i halves = _mm256_shuffle_epi8(load_24(in), spread);
+    // A and C: kept by the mask, then multiplied by 2^6 and 2^10 and the top
+    // 16 bits of the product kept, which moves each down to bit 0 of its half.
+    const __m256i a_c = _mm256_mulhi_epu16(
+        _mm256_and_si256(halves, _mm256_set1_epi32(lane32(0x3Fu << 10, 0x3Fu << 6))),
+        _mm256_set1_epi32(lane32(1u << 6, 1u << 10)));
+    // B and D: multiplied by 2^4 and 2^8 and the low 16 bits kept, which
+    // moves each up to bit 8 of its half.
+    const __m256i b_d =
+        _mm256_mullo_epi16(_mm256_and_si256(halves, _mm256_set1_epi32(lane32(0x3Fu << 4, 0x3Fu))),
+                           _mm256_set1_epi32(lane32(1u << 4, 1u << 8)));
+    // Now each lane holds the group's values as bytes, in order: A B C D.
+    const __m256i values = _mm256_or_si256(a_c, b_d);
+    // Each value's class (value_class), then its class's offset to ASCII.
+    __m256i classes =
+        _mm256_subs_epu8(values, _mm256_set1_epi8(static_cast<char>(last_lower_case_value)));
+    const __m256i capital = _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' - 'A' + 1), values);
+    classes = _mm256_or_si256(
+        classes, _mm256_and_si256(capital, _mm256_set1_epi8(static_cast<char>(capital_class))));
+    return _mm256_add_epi8(values, _mm256_shuffle_epi8(both_lanes(character_offsets), classes));
+}
+
+// A full line in two steps: characters 0 to 31 from bytes 0 to 23, and the
+// second step from second_step_bytes on (the group the two share is
+// written twice, the same both times).
+void encode_lines_avx2(const unsigned char* in, std::size_t lines, unsigned char* out) {
+    for (std::size_t line = 0; line < lines; ++line, in += line_bytes, out += line_text_bytes) {
+        const __m256i first = encode_24(in);
+        const __m256i second = encode_24(in + second_step_bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + second_step_text), second);
+        out[line_length] = '\n';
+    }
+}
+
+// Eight groups a step, what is left by the portable kernel.
+void encode_groups_avx2(const unsigned char* in, std::size_t groups, unsigned char* out) {
+    for (; groups >= step_text / 4; groups -= step_text / 4, in += step_bytes, out += step_text) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), encode_24(in));
+    }
+    encode_groups_portable(in, groups, out);
+}
+
+// Decoding, 32 characters: returns a bit for each one outside the alphabet,
+// and sets `values` to the 6-bit values of those inside it.
+unsigned classify_32(__m256i codes, __m256i& values) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(codes, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(codes, 4), nibble);
+    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(both_lanes(low_classes), low),
+                                            _mm256_shuffle_epi8(both_lanes(high_classes), high));
+    const auto inside = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, _mm256_setzero_si256())));
+    // The row of '/' is one less (the comparison gives -1 there): slash_row.
+    const __m256i row = _mm256_add_epi8(high, _mm256_cmpeq_epi8(codes, _mm256_set1_epi8('/')));
+    values = _mm256_add_epi8(codes, _mm256_shuffle_epi8(both_lanes(value_offsets), row));
+    return ~inside;
+}
+
+// 32 values, A B C D for each group, to the groups' 3 bytes each in the
+// first 24 bytes; the last 8 are zeros.
+__m256i pack_32(__m256i values) {
+    // Pairs of bytes, A B and C D, multiplied by 2^6 and 1 and added:
+    //   low half   0000AAAA AABBBBBB   high half  0000CCCC CCDDDDDD
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(lane16(1u << 6, 1u)));
+    // The two halves multiplied by 2^12 and 1 and added: the 24-bit group,
+    //   00000000 AAAAAABB BBBBCCCC CCDDDDDD = 00000000 aaaaaaaa bbbbbbbb cccccccc
+    // whose bytes lie in memory as c b a 0.
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(lane32(1u << 12, 1u)));
+    // Each lane's four groups to a b c order in its first 12 bytes (-1 gives 0).
+    const __m256i order =
+        _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_shuffle_epi8(groups, order);
+    // The high lane's 12 bytes (32-bit words 4 to 6) moved up behind the
+    // low lane's (words 0 to 2); word 7 is zeros.
+    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+}
+
+// Where a group reaches over characters outside the alphabet, decoding goes
+// through a small store of 6-bit values: runs of alphabet characters are
+// gathered there first, the characters outside the alphabet left out, and
+// whole groups of it are then packed into bytes.
+constexpr std::size_t gathered_limit = 256;
+alignas(32) unsigned char gathered[gathered_limit + step_text];
+
+// The run of alphabet characters that opens 32 characters none of which
+// is outside the alphabet: all of them.
+constexpr unsigned whole_step = step_text;
+
+struct Gathering {
+    std::size_t pos = 0;    // next input byte
+    std::size_t count = 0;  // values gathered
+    bool stopped = false;   // met a 26 that ends the text
+};
+
+// The characters outside the alphabet from `first` on (which is one), up to
+// the next alphabet character or the end of the 32; 0 when the one at
+// `first` is a 26 that ends the text.
+std::size_t outside_run(__m256i codes, unsigned outside, unsigned first, bool stop_at_26) {
+    if (stop_at_26) {
+        outside &= ~static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))));
+    }
+    return static_cast<std::size_t>(__builtin_ctzll(~(std::uint64_t{outside} >> first)));
+}
+
+// Gathers up to `wanted` values from in[g.pos, length), 32 bytes at a time.
+void gather(const unsigned char* in, std::size_t length, std::size_t wanted, bool stop_at_26,
+            Gathering& g) {
+    while (g.count < wanted && length - g.pos >= step_text) {
+        const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + g.pos));
+        __m256i values;
+        const unsigned outside = classify_32(codes, values);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(gathered + g.count), values);
+        const unsigned inside_run =
+            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
+        const std::size_t room = wanted - g.count;
+        const std::size_t taken = inside_run < room ? inside_run : room;
+        g.count += taken;
+        g.pos += taken;
+        if (taken < step_text && taken == inside_run) {
+            const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
+            if (skipped == 0) {
+                g.stopped = true;
+                return;
+            }
+            g.pos += skipped;
+        }
+    }
+}
+
+// Packs `count` gathered values (a multiple of 4) into bytes; `out` has
+// room for `room` bytes, at least 3 for every 4 values.
+void pack(std::size_t count, unsigned char* out, std::size_t room) {
+    std::size_t done = 0;
+    for (; count - done >= step_text && room >= step_text;
+         done += step_text, out += step_bytes, room -= step_bytes) {
+        const __m256i values = _mm256_load_si256(reinterpret_cast<const __m256i*>(gathered + done));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
+    }
+    for (; done < count; done += 4, out += 3) {
+        const unsigned char* v = gathered + done;
+        put_group_bytes(group_of_values(v[0], v[1], v[2], v[3]), out);
+    }
+}
+
+// A full line decodes in one step where its two loads (characters 0 to 31
+// and second_step_text to the line's end) fit in the input, with its line
+// end after them, and its two 32-byte stores fit in the output.
+constexpr std::size_t line_step_input = 2 * step_text;
+constexpr std::size_t line_step_output = second_step_bytes + step_text;
+static_assert(line_step_input >= line_length + 2, "the loads and a CR LF fit");
+
+// A line of line_length alphabet characters: decodes it and returns 1 + the
+// length of its line end (none, LF or CR LF); 0 when not all of them are
+// alphabet characters. Where the next line starts hangs on a well-predicted
+// branch only, not on the characters' classes, so that line after line the
+// loads need not wait for each other.
+std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
+    __m256i first;
+    __m256i second;
     const unsigned outside =
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), head) |
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 28)), tail);
+        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), first) |
+        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + second_step_text)),
+                    second);
     if (outside != 0) {
         return 0;
     }
-    // Characters 28 to 59 give bytes 21 to 44; the group in both is the same.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(head));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 21), pack_32(tail));
-    if (in[60] == '\n') {
+    // The group in both steps is written twice, the same both times.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + second_step_bytes), pack_32(second));
+    if (in[line_length] == '\n') {
         return 2;
     }
-    return in[60] == '\r' && in[61] == '\n' ? 3 : 1;
+    return in[line_length] == '\r' && in[line_length + 1] == '\n' ? 3 : 1;
 }
 
 // Where runs of alphabet characters begin and end on group boundaries (the
 // lines of this and most encoders), each 32 bytes are decoded in place:
 // their whole groups packed straight to the output, the characters outside
 // the alphabet after them skipped. Elsewhere groups are gathered first.
-__attribute__((target("avx2"))) DecodeRun decode_run_avx2(const unsigned char* in,
-                                                          std::size_t length,
-                                                          std::size_t max_groups, bool stop_at_26,
-                                                          unsigned char* out, std::size_t room) {
+DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size_t max_groups,
+                          bool stop_at_26, unsigned char* out, std::size_t room) {
+    constexpr std::size_t step_groups = step_text / 4;
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     DecodeRun run;
-    std::size_t pos =
-        0;  // next byte to look at; bytes before it and after run.consumed are skipped
+    // The next byte to look at; bytes before it and after run.consumed are skipped.
+    std::size_t pos = 0;
     bool stopped = false;
-    while (!stopped && length - pos >= 32 && limit - run.groups >= 8 &&
-           room - 3 * run.groups >= 32) {
-        if (length - pos >= 64 && limit - run.groups >= 15 && room - 3 * run.groups >= 53) {
+    while (!stopped && length - pos >= step_text && limit - run.groups >= step_groups &&
+           room - 3 * run.groups >= step_text) {
+        if (length - pos >= line_step_input && limit - run.groups >= groups_per_line &&
+            room - 3 * run.groups >= line_step_output) {
             const std::size_t line_end = take_full_line(in + pos, out + 3 * run.groups);
             if (line_end > 0) {
-                run.groups += 15;
-                pos += 60;
+                run.groups += groups_per_line;
+                pos += line_length;
                 run.consumed = pos;
                 pos += line_end - 1;
                 continue;
@@ -246,7 +442,7 @@ __attribute__((target("avx2"))) DecodeRun decode_run_avx2(const unsigned char* i
         __m256i values;
         const unsigned outside = classify_32(codes, values);
         const unsigned inside_run =
-            outside == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(outside));
+            outside == 0 ? whole_step : static_cast<unsigned>(__builtin_ctz(outside));
         if (inside_run % 4 == 0) {
             if (inside_run > 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * run.groups),
@@ -255,7 +451,7 @@ __attribute__((target("avx2"))) DecodeRun decode_run_avx2(const unsigned char* i
                 pos += inside_run;
                 run.consumed = pos;
             }
-            if (inside_run < 32) {
+            if (inside_run < step_text) {
                 const std::size_t skipped = outside_run(codes, outside, inside_run, stop_at_26);
                 stopped = skipped == 0;
                 pos += skipped;
@@ -282,26 +478,49 @@ __attribute__((target("avx2"))) DecodeRun decode_run_avx2(const unsigned char* i
     }
     if (!stopped && run.groups < limit) {
         const DecodeRun tail =
-            decode_run_scalar(in + run.consumed, length - run.consumed, limit - run.groups,
-                              stop_at_26, out + 3 * run.groups, room - 3 * run.groups);
+            decode_run_portable(in + run.consumed, length - run.consumed, limit - run.groups,
+                                stop_at_26, out + 3 * run.groups, room - 3 * run.groups);
         run.consumed += tail.consumed;
         run.groups += tail.groups;
     }
     return run;
 }
 
-const BulkKernel avx2 = {"avx2", encode_lines_avx2, encode_groups_avx2, decode_run_avx2};
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+bool runs_avx2() {
+    return cpu_runs_avx2();
+}
 
 }  // namespace
 
-const BulkKernel* const avx2_kernel = &avx2;
+const BulkKernel avx2_kernel = {"avx2", runs_avx2, encode_lines_avx2, encode_groups_avx2,
+                                decode_run_avx2};
 
 }  // namespace quadrix
 
 #else
 
 namespace quadrix {
-const BulkKernel* const avx2_kernel = nullptr;
+namespace {
+
+bool runs_nowhere() {
+    return false;
 }
+
+}  // namespace
+
+// Not built for this CPU family: listed, but never run.
+const BulkKernel avx2_kernel = {"avx2", runs_nowhere, nullptr, nullptr, nullptr};
+
+}  // namespace quadrix
 
 #endif

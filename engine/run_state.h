@@ -27,7 +27,4 @@ struct RunState {
     std::int16_t exit_status = 0;
 };
 
-// Encoded characters on a full line.
-inline constexpr std::int16_t line_length = 60;
-
 }  // namespace quadrix

@@ -2,7 +2,6 @@
 
 #include <cinttypes>
 
-#include "engine/bulk_kernel.h"
 #include "engine/bulk_path.h"
 #include "engine/char_reader.h"
 #include "engine/code_tables.h"
@@ -39,20 +38,24 @@ void keep_whole_characters(RunState& state) {
 
 }  // namespace
 
+StreamModes stream_modes(char mode) {
+    return mode == 'e' ? StreamModes{"rb", "w"} : StreamModes{"r", "wb"};
+}
+
 void open_files(RunState& state) {
     if (state.mode != 'e') {
         state.mode = 'd';
     }
-    const bool encoding = state.mode == 'e';
-    if (open_stream(state.input_stream, state.input_name, encoding ? "rb" : "r", host_text_rule) !=
+    const StreamModes modes = stream_modes(state.mode);
+    if (open_stream(state.input_stream, state.input_name, modes.input, host_text_rule) !=
         OpenOutcome::opened) {
         fail_open(state.input_name);
     }
     if (state.quiet == 0) {
         console_print("\n\nInitializing %s\n", state.output_name);
     }
-    switch (open_stream(state.output_stream, state.output_name, encoding ? "w" : "wb",
-                        host_text_rule, state.input_stream)) {
+    switch (open_stream(state.output_stream, state.output_name, modes.output, host_text_rule,
+                        state.input_stream)) {
         case OpenOutcome::opened:
             return;
         case OpenOutcome::same_file:
@@ -64,7 +67,7 @@ void open_files(RunState& state) {
     fail_open(state.output_name);
 }
 
-std::uint64_t convert_input(RunState& state) {
+std::uint64_t convert_input(RunState& state, const BulkKernel* kernel) {
     const bool decoding = state.mode == 'd';
     const std::int16_t values_per_group = decoding ? 4 : 3;
     const std::int16_t bits_per_value = decoding ? 6 : 8;
@@ -73,7 +76,7 @@ std::uint64_t convert_input(RunState& state) {
     do {
         // Whole groups in bulk where the buffers allow it; its progress lines
         // follow, as they would have come after its passes.
-        const std::uint64_t bulk = convert_in_bulk(state, ~std::uint64_t{0});
+        const std::uint64_t bulk = convert_in_bulk(state, ~std::uint64_t{0}, kernel);
         if (bulk > 0) {
             show_progress_of_passes(state, converted_count, converted_count + bulk,
                                     static_cast<std::uint64_t>(values_per_group), progress_mark);
@@ -117,11 +120,10 @@ void close_files(RunState& state) {
     state.output_stream = nullptr;
 }
 
-int run_quadrix(RunState& state, int argc, char** argv) {
+int run_quadrix(RunState& state, int argc, char** argv, const BulkKernel* kernel) {
     console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
                   quadrix_version);
     build_decode_table();
-    choose_bulk_kernel();
     const int name_count = parse_arguments(state, argc, argv);
     if (state.quiet == 0) {
         console_write("\n\n");
@@ -136,7 +138,7 @@ int run_quadrix(RunState& state, int argc, char** argv) {
     if (state.quiet == 0) {
         console_print("%9" PRIu64 " characters converted.\r", std::uint64_t{0});
     }
-    const std::uint64_t converted_count = convert_input(state);
+    const std::uint64_t converted_count = convert_input(state, kernel);
     close_files(state);
     if (state.quiet == 0) {
         console_print("%9" PRIu64 " characters converted.\n", converted_count);

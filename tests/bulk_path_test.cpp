@@ -15,11 +15,14 @@
 #include <random>
 #include <tuple>
 
-#include "engine/bulk_kernel.h"
 #include "engine/bulk_path.h"
 #include "engine/code_tables.h"
+#include "engine/kernel_registry.h"
 #include "front/run_driver.h"
 #include "platform/console.h"
+#include "support/conversion.h"
+#include "support/engine_fixture.h"
+#include "support/reference_codec.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
@@ -104,19 +107,16 @@ struct Outcome {
     std::int16_t at_end = 0;
     std::int16_t line_column = 0;
     std::int16_t exit_status = 0;
+    bool closed = false;
 
     auto fields() const {
         return std::tie(output, console, count, group[0], group[1], group[2], group[3], group_count,
-                        group_bits, at_end, line_column, exit_status);
+                        group_bits, at_end, line_column, exit_status, closed);
     }
 };
 
-struct RunSetup {
-    char mode;
-    TextRule rule;
-    std::size_t input_capacity;
-    std::size_t output_capacity;
-};
+// The direction, text rule and stream capacities; the kernel is set per run.
+using RunSetup = ConversionSetup;
 
 // Buffer sizes that put the boundaries inside and around groups, lines and
 // the AVX2 kernel's 32-byte steps, and the full size.
@@ -127,33 +127,25 @@ constexpr std::size_t capacities[] = {
 class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
-        if (!kernel_runs_here(GetParam())) {
+        if (!GetParam()->runs_here()) {
             GTEST_SKIP() << "this CPU does not run the kernel";
         }
         build_decode_table();
     }
-    void TearDown() override { bulk_kernel = nullptr; }
 
     // Converts `input` with the run driver's loop, bulk path on or off.
-    Outcome convert(const RunSetup& setup, const std::string& input, const BulkKernel* kernel) {
+    Outcome convert(RunSetup setup, const std::string& input, const BulkKernel* kernel) {
         write_file(dir_.file("in"), input);
-        bulk_kernel = kernel;
+        setup.kernel = kernel;
         RunState state;
-        state.mode = setup.mode;
-        const bool encoding = setup.mode == 'e';
-        EXPECT_EQ(open_stream(state.input_stream, dir_.file("in").c_str(), encoding ? "rb" : "r",
-                              setup.rule),
-                  OpenOutcome::opened);
-        EXPECT_EQ(open_stream(state.output_stream, dir_.file("out").c_str(), encoding ? "w" : "wb",
-                              setup.rule),
-                  OpenOutcome::opened);
-        state.input_stream->capacity = setup.input_capacity;
-        state.output_stream->capacity = setup.output_capacity;
         Outcome outcome;
         console_.begin();
-        outcome.count = convert_input(state);
-        close_files(state);
+        const ConversionResult result =
+            convert_files(state, setup, dir_.file("in").c_str(), dir_.file("out").c_str());
         outcome.console = console_.end();
+        EXPECT_TRUE(result.opened);
+        outcome.count = result.count;
+        outcome.closed = result.closed;
         outcome.output = read_file(dir_.file("out"));
         // Slots behind the ones the last pass filled are read by nothing.
         std::copy_n(std::begin(state.group), state.group_count, outcome.group);
@@ -181,7 +173,7 @@ class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
         std::uniform_int_distribution<std::size_t> pick(0, std::size(capacities) - 1);
         const std::size_t least = length / 16;
         return {mode, rule, std::max(capacities[pick(random_)], least),
-                std::max(capacities[pick(random_)], least)};
+                std::max(capacities[pick(random_)], least), nullptr};
     }
 
     ScratchDir dir_;
@@ -283,21 +275,15 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
     for (const ReachCase& c : reach_cases) {
         SCOPED_TRACE(c.name);
         write_file(dir_.file("in"), c.input);
-        bulk_kernel = GetParam();
         RunState state;
-        state.mode = c.mode;
         const bool encoding = c.mode == 'e';
-        ASSERT_EQ(
-            open_stream(state.input_stream, dir_.file("in").c_str(), encoding ? "rb" : "r", c.rule),
-            OpenOutcome::opened);
-        ASSERT_EQ(open_stream(state.output_stream, dir_.file("out").c_str(), encoding ? "w" : "wb",
-                              c.rule),
-                  OpenOutcome::opened);
-        state.output_stream->capacity = c.output_capacity;
+        ASSERT_TRUE(open_conversion(
+            state, {c.mode, c.rule, stream_buffer_size, c.output_capacity, GetParam()},
+            dir_.file("in").c_str(), dir_.file("out").c_str()));
         // Fill the input buffer and put the first byte back.
         ASSERT_GE(get_byte(state.input_stream), 0);
         --state.input_stream->pos;
-        EXPECT_EQ(convert_in_bulk(state, c.group_limit), c.values);
+        EXPECT_EQ(convert_in_bulk(state, c.group_limit, GetParam()), c.values);
         EXPECT_EQ(state.input_stream->pos, c.consumed);
         EXPECT_EQ(state.line_column, c.line_column);
         const std::string expected = encoding ? reference_encode(c.input.substr(0, c.consumed))
@@ -306,14 +292,13 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
             std::string(reinterpret_cast<const char*>(state.output_stream->buffer),
                         state.output_stream->len),
             expected.substr(0, encoding && c.line_column == 0 ? expected.size() : expected.size()));
-        close_files(state);
+        EXPECT_TRUE(close_conversion(state));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::Values(&scalar_kernel, avx2_kernel),
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::ValuesIn(bulk_kernels),
                          [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return std::string(kernel.param == nullptr ? "absent"
-                                                                        : kernel.param->name);
+                             return kernel_label(kernel.param);
                          });
 
 }  // namespace

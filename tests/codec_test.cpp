@@ -1,13 +1,17 @@
 // The text format as the group codec writes and reads it, one group at a
-// time and over whole inputs.
+// time, and over whole inputs with the per-value path and each kernel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "engine/code_tables.h"
+#include "engine/format.h"
 #include "engine/group_codec.h"
+#include "support/conversion.h"
 #include "support/engine_fixture.h"
+#include "support/reference_codec.h"
 
 namespace quadrix::test {
 namespace {
@@ -26,6 +30,39 @@ TEST(CodeTables, DecodeTableIsTheReverseOfTheAlphabet) {
     EXPECT_EQ(decode_table[static_cast<unsigned char>('\n')], not_in_alphabet);
 }
 
+TEST(CodeTables, MembershipAndTheRunTimeTableFollowTheReverseTable) {
+    build_decode_table();
+    for (int c = 0; c < 256; ++c) {
+        const auto code = static_cast<unsigned char>(c);
+        EXPECT_EQ(decode_table[c], reverse_table.value[c]) << c;
+        EXPECT_EQ(in_alphabet(code), alphabet_value(code) >= 0) << c;
+        if (in_alphabet(code)) {
+            EXPECT_EQ(reverse_table.value[c], alphabet_value(code)) << c;
+        }
+    }
+}
+
+TEST(GroupLayout, BytesAndValuesAreTwoViewsOfTheSameBits) {
+    const std::string bytes = random_bytes(3 * 1000, 17);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+        const std::uint32_t group = group_of_bytes(b(0), b(1), b(2));
+        ASSERT_LT(group, 1u << 24);
+        for (int place = 0; place < 3; ++place) {
+            ASSERT_EQ(group_byte(group, place), b(static_cast<std::size_t>(place)));
+        }
+        ASSERT_EQ(group_of_values(group_value(group, 0), group_value(group, 1),
+                                  group_value(group, 2), group_value(group, 3)),
+                  group);
+        // The first value is the top six bits of the first byte, and so on.
+        ASSERT_EQ(group_value(group, 0), b(0) >> 2u);
+        ASSERT_EQ(group_value(group, 3), b(2) & 0x3Fu);
+        unsigned char written[3];
+        put_group_bytes(group, written);
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(written), 3), bytes.substr(i, 3));
+    }
+}
+
 struct FormatCase {
     const char* name;
     std::string bytes;
@@ -36,42 +73,67 @@ void PrintTo(const FormatCase& test_case, std::ostream* out) {
     *out << test_case.name;
 }
 
-class EncodedFormat : public ::testing::TestWithParam<FormatCase> {};
+// Each case once per kernel this CPU runs, the per-value path included.
+template <typename Case>
+class WithEachKernel : public ::testing::TestWithParam<std::tuple<Case, const BulkKernel*>> {
+  protected:
+    const Case& test_case() const { return std::get<0>(this->GetParam()); }
+    const BulkKernel* kernel() const { return std::get<1>(this->GetParam()); }
+};
+
+template <typename Case>
+std::string case_and_kernel(
+    const ::testing::TestParamInfo<std::tuple<Case, const BulkKernel*>>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + kernel_label(std::get<1>(info.param));
+}
+
+std::string kernel_only(const ::testing::TestParamInfo<const BulkKernel*>& info) {
+    return kernel_label(info.param);
+}
+
+class EncodedFormat : public WithEachKernel<FormatCase> {};
 
 TEST_P(EncodedFormat, EncodesAndDecodesBack) {
     RunState encoder;
-    EXPECT_EQ(convert_in_process(encoder, 'e', GetParam().bytes), GetParam().text);
+    EXPECT_EQ(convert_in_process(encoder, kernel(), 'e', test_case().bytes), test_case().text);
     EXPECT_EQ(encoder.exit_status, 0);
     RunState decoder;
-    EXPECT_EQ(convert_in_process(decoder, 'd', GetParam().text), GetParam().bytes);
+    EXPECT_EQ(convert_in_process(decoder, kernel(), 'd', test_case().text), test_case().bytes);
 }
 
 const std::string line_of_60 = std::string(60, 'A') + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncodedFormat,
-    ::testing::Values(FormatCase{"empty", "", ""}, FormatCase{"abc", "abc", "YWJj"},
-                      FormatCase{"ab", "ab", "YWI"}, FormatCase{"a", "a", "YQ"},
-                      FormatCase{"ones", "\xFF\xFF\xFF", "////"},
-                      FormatCase{"zeros", std::string(3, '\0'), "AAAA"},
-                      FormatCase{"controls", "\r\n\x1A", "DQoa"},
-                      FormatCase{"line_45", std::string(45, '\0'), line_of_60},
-                      FormatCase{"line_46", std::string(46, '\0'), line_of_60 + "AA"},
-                      FormatCase{"line_90", std::string(90, '\0'), line_of_60 + line_of_60}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+    ::testing::Combine(
+        ::testing::Values(FormatCase{"empty", "", ""}, FormatCase{"abc", "abc", "YWJj"},
+                          FormatCase{"ab", "ab", "YWI"}, FormatCase{"a", "a", "YQ"},
+                          FormatCase{"ones", "\xFF\xFF\xFF", "////"},
+                          FormatCase{"zeros", std::string(3, '\0'), "AAAA"},
+                          FormatCase{"controls", "\r\n\x1A", "DQoa"},
+                          FormatCase{"line_45", std::string(45, '\0'), line_of_60},
+                          FormatCase{"line_46", std::string(46, '\0'), line_of_60 + "AA"},
+                          FormatCase{"line_90", std::string(90, '\0'), line_of_60 + line_of_60}),
+        ::testing::ValuesIn(kernels_run_here())),
+    case_and_kernel<FormatCase>);
 
-TEST(EncodedFormat, EveryLengthMatchesTheReferenceAndRoundTrips) {
+class EveryLength : public ::testing::TestWithParam<const BulkKernel*> {};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryLength, ::testing::ValuesIn(kernels_run_here()),
+                         kernel_only);
+
+TEST_P(EveryLength, MatchesTheReferenceAndRoundTrips) {
     const std::string data = random_bytes(400, 7);
     for (std::size_t length = 0; length <= data.size(); ++length) {
         const std::string bytes = data.substr(0, length);
         RunState encoder;
-        const std::string text = convert_in_process(encoder, 'e', bytes);
+        const std::string text = convert_in_process(encoder, GetParam(), 'e', bytes);
         ASSERT_EQ(text, reference_encode(bytes)) << length;
         ASSERT_EQ(encoder.line_column,
                   static_cast<std::int16_t>((text.size() - text.size() / 61) % 60))
             << length;
         RunState decoder;
-        ASSERT_EQ(convert_in_process(decoder, 'd', text), bytes) << length;
+        ASSERT_EQ(convert_in_process(decoder, GetParam(), 'd', text), bytes) << length;
     }
 }
 
@@ -85,26 +147,28 @@ void PrintTo(const DecodeCase& test_case, std::ostream* out) {
     *out << test_case.name;
 }
 
-class ForgivingDecode : public ::testing::TestWithParam<DecodeCase> {};
+class ForgivingDecode : public WithEachKernel<DecodeCase> {};
 
 TEST_P(ForgivingDecode, SkipsWhatIsOutsideTheAlphabet) {
     RunState state;
-    EXPECT_EQ(convert_in_process(state, 'd', GetParam().text), GetParam().bytes);
+    EXPECT_EQ(convert_in_process(state, kernel(), 'd', test_case().text), test_case().bytes);
     EXPECT_EQ(state.exit_status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ForgivingDecode,
-                         ::testing::Values(DecodeCase{"lone_char", "Y", ""},
-                                           DecodeCase{"leftover_bits", "YR", "a"},
-                                           DecodeCase{"padding", "YQ==", "a"},
-                                           DecodeCase{"padding_mid", "YQ==YQ==", "\x61\x06\x10"},
-                                           DecodeCase{"group_over_line", "YWJ\nj", "abc"},
-                                           DecodeCase{"crlf", "YWJj\r\nYWJj\r\n", "abcabc"},
-                                           DecodeCase{"noise", " Y\tW=J\xC3\xA9j\r", "abc"},
-                                           DecodeCase{"only_noise", "==== \n\r\n  ==", ""},
-                                           DecodeCase{"newline_byte", "Cg", "\n"},
-                                           DecodeCase{"cr_byte", "DQ", "\r"}),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForgivingDecode,
+    ::testing::Combine(::testing::Values(DecodeCase{"lone_char", "Y", ""},
+                                         DecodeCase{"leftover_bits", "YR", "a"},
+                                         DecodeCase{"padding", "YQ==", "a"},
+                                         DecodeCase{"padding_mid", "YQ==YQ==", "\x61\x06\x10"},
+                                         DecodeCase{"group_over_line", "YWJ\nj", "abc"},
+                                         DecodeCase{"crlf", "YWJj\r\nYWJj\r\n", "abcabc"},
+                                         DecodeCase{"noise", " Y\tW=J\xC3\xA9j\r", "abc"},
+                                         DecodeCase{"only_noise", "==== \n\r\n  ==", ""},
+                                         DecodeCase{"newline_byte", "Cg", "\n"},
+                                         DecodeCase{"cr_byte", "DQ", "\r"}),
+                       ::testing::ValuesIn(kernels_run_here())),
+    case_and_kernel<DecodeCase>);
 
 // Group by group, with the budgets and end-of-input zeros the driver
 // leaves, to pin the values written for short groups.

@@ -1,6 +1,8 @@
 // The command-line walk: what each word sets, and which words end the run
 // with which status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -82,9 +84,20 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 
 class OptionEndings : public ::testing::TestWithParam<Ending> {};
 
+// The pages wait for ENTER when standard input is a terminal, as it is when
+// the tests are run from one; the death test's child reads an empty input.
+int parse_without_console_input(RunState& state, const std::vector<std::string>& words) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) {
+        ::_exit(127);
+    }
+    return parse(state, words);
+}
+
 TEST_P(OptionEndings, EndTheRunWithTheirStatus) {
     RunState state;
-    EXPECT_EXIT(parse(state, GetParam().words), ::testing::ExitedWithCode(GetParam().status), "");
+    EXPECT_EXIT(parse_without_console_input(state, GetParam().words),
+                ::testing::ExitedWithCode(GetParam().status), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

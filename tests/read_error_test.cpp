@@ -13,6 +13,9 @@
 #include "engine/code_tables.h"
 #include "front/run_driver.h"
 #include "support/console_capture.h"
+#include "support/conversion.h"
+#include "support/engine_fixture.h"
+#include "support/reference_codec.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
@@ -70,7 +73,15 @@ struct CutCase {
     std::size_t values;  // bytes (encode) or characters (decode) before the error
 };
 
-TEST(ReadError, OutputIsABeginningOfTheWholeConversion) {
+// With the per-value path and each kernel this CPU runs.
+class ReadError : public ::testing::TestWithParam<const BulkKernel*> {};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ReadError, ::testing::ValuesIn(kernels_run_here()),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return kernel_label(kernel.param);
+                         });
+
+TEST_P(ReadError, OutputIsABeginningOfTheWholeConversion) {
     build_decode_table();
     // Group ends and part groups of one, two and three values, and a cut
     // at a line end.
@@ -91,18 +102,15 @@ TEST(ReadError, OutputIsABeginningOfTheWholeConversion) {
         DataBeforeAHole memory(input);
         ScratchDir dir;
         RunState state;
-        state.mode = c.mode;
         state.quiet = 1;
         std::strcpy(state.input_name, "mem");
-        ASSERT_EQ(open_stream(state.input_stream, "/proc/self/mem", encoding ? "rb" : "r",
-                              TextRule::drop_cr_before_lf),
-                  OpenOutcome::opened);
+        ConversionSetup setup;
+        setup.mode = c.mode;
+        setup.kernel = GetParam();
+        ASSERT_TRUE(open_conversion(state, setup, "/proc/self/mem", dir.file("out").c_str()));
         ASSERT_EQ(::lseek(state.input_stream->file, memory.offset(), SEEK_SET), memory.offset());
-        ASSERT_EQ(open_stream(state.output_stream, dir.file("out").c_str(), encoding ? "w" : "wb",
-                              TextRule::drop_cr_before_lf),
-                  OpenOutcome::opened);
         ConsoleCapture console;
-        const std::uint64_t count = convert_input(state);
+        const std::uint64_t count = convert_input(state, setup.kernel);
         close_files(state);
         const std::string label = std::string(1, c.mode) + " " + std::to_string(c.values);
         EXPECT_EQ(count, c.values) << label;

@@ -1,10 +1,12 @@
 // Whole conversions with both names on the command line: files, console
-// bytes and exit status, in both programs.
+// bytes and exit status, in both programs, each built once per kernel this
+// CPU runs (the per-value path included).
 #include <gtest/gtest.h>
 
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -19,7 +21,8 @@ class Conversion : public ::testing::TestWithParam<std::string> {
     ScratchDir dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, Conversion, ::testing::ValuesIn(both_programs),
+INSTANTIATE_TEST_SUITE_P(Programs, Conversion,
+                         ::testing::ValuesIn(both_programs_with_each_kernel()),
                          [](const auto& test_case) { return program_label(test_case.param); });
 
 TEST_P(Conversion, EncodesAndDecodesEveryLengthAroundALine) {
@@ -114,10 +117,32 @@ TEST_P(Conversion, DecodedLineEndBytesAreStoredUnchanged) {
 TEST(ProgramsDiffer, OnlyTheSixteenBitOneEndsTheTextAtByte26) {
     ScratchDir dir;
     write_file(dir.file("in"), "YWJj\x1AYWJj");
-    EXPECT_EQ(run_program(quadrix16_program, {"-q", "in", "out"}, "", dir.path()).status, 0);
-    EXPECT_EQ(read_file(dir.file("out")), "abc");
-    EXPECT_EQ(run_program(quadrix_program, {"-q", "in", "out"}, "", dir.path()).status, 0);
-    EXPECT_EQ(read_file(dir.file("out")), "abcabc");
+    for (const BulkKernel* kernel : kernels_run_here()) {
+        SCOPED_TRACE(kernel_name(kernel));
+        EXPECT_EQ(run_program(kernel_build(quadrix16_program, kernel), {"-q", "in", "out"}, "",
+                              dir.path())
+                      .status,
+                  0);
+        EXPECT_EQ(read_file(dir.file("out")), "abc");
+        EXPECT_EQ(
+            run_program(kernel_build(quadrix_program, kernel), {"-q", "in", "out"}, "", dir.path())
+                .status,
+            0);
+        EXPECT_EQ(read_file(dir.file("out")), "abcabc");
+    }
+}
+
+// The builds the tests above run: one pair for the per-value path and for
+// every kernel of the list, whether this CPU runs it or not.
+TEST(KernelBuilds, EveryKernelOfTheListHasItsPairOfPrograms) {
+    std::vector<const BulkKernel*> kernels = {nullptr};
+    kernels.insert(kernels.end(), std::begin(bulk_kernels), std::end(bulk_kernels));
+    for (const BulkKernel* kernel : kernels) {
+        for (const std::string& program : both_programs) {
+            EXPECT_TRUE(file_exists(kernel_build(program, kernel)))
+                << kernel_build(program, kernel);
+        }
+    }
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
 namespace {
 
-class Faults : public ::testing::Test {
+// Each run with the program built for each kernel this CPU runs.
+class Faults : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
         const FaultNames names = make_fault_names(dir);
@@ -23,7 +25,7 @@ class Faults : public ::testing::Test {
         close_error = " ERROR, CANNOT close " + full + "\n";
     }
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(quadrix_program, arguments, "", dir.path());
+        return run_program(kernel_build(quadrix_program, GetParam()), arguments, "", dir.path());
     }
     std::string start(const std::string& output) {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
@@ -35,14 +37,19 @@ class Faults : public ::testing::Test {
     std::string close_error;
 };
 
-TEST_F(Faults, FullDeviceAtCloseOnly) {
+INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return std::string(kernel_name(kernel.param));
+                         });
+
+TEST_P(Faults, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
     const RunResult result = run({"-e", "small", full});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, start(full) + close_error + count_line(3, '\n'));
 }
 
-TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
+TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // Encode: the 262145th character of text (newlines included) is the
     // first that does not fit the 256 KiB buffer. It is the last character
     // of the pass that reads byte 193386, so nothing is left for the close.
@@ -62,7 +69,7 @@ TEST_F(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     EXPECT_EQ(decode.output, banner() + write_error + close_error);
 }
 
-TEST_F(Faults, ReadErrorIsNeverSuccess) {
+TEST_P(Faults, ReadErrorIsNeverSuccess) {
     for (const char* mode : {"-e", "-d"}) {
         const RunResult result = run({mode, mem, "out"});
         EXPECT_EQ(result.status, 1) << mode;
@@ -72,7 +79,7 @@ TEST_F(Faults, ReadErrorIsNeverSuccess) {
     }
 }
 
-TEST_F(Faults, FilesThatCannotBeOpened) {
+TEST_P(Faults, FilesThatCannotBeOpened) {
     write_file(dir.file("in"), "YWJj");
     const RunResult missing = run({"-q", "missing", "out"});
     EXPECT_EQ(missing.status, 1);
@@ -90,7 +97,7 @@ TEST_F(Faults, FilesThatCannotBeOpened) {
                                    " ERROR, CANNOT OPEN nowhere/out\n");
 }
 
-TEST_F(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
+TEST_P(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
     const std::string precious = reference_encode(random_bytes(5000, 9));
     write_file(dir.file("in"), precious);
     std::filesystem::create_symlink("in", dir.file("soft"));

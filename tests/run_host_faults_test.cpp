@@ -18,6 +18,7 @@
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -39,10 +40,11 @@ bool ends_with(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class HostFaults : public ::testing::Test {
+// Runs one program on files in a scratch folder.
+class HostFaultsFixture {
   protected:
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(quadrix_program, arguments, "", dir.path());
+        return run_program(program, arguments, "", dir.path());
     }
     // An input for `mode` and the whole output a run makes of it.
     void make_input(const std::string& mode, std::size_t bytes, unsigned seed) {
@@ -51,10 +53,26 @@ class HostFaults : public ::testing::Test {
         expected = mode == "-e" ? host_text(reference_encode(data)) : data;
         write_file(dir.file("in"), input);
     }
+    std::string program = quadrix_program;
     ScratchDir dir;
     std::string input;
     std::string expected;
 };
+
+// The program as installed.
+class HostFaults : public ::testing::Test, protected HostFaultsFixture {};
+
+// The program built for each kernel this CPU runs, the per-value path included.
+class HostFaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
+                                 protected HostFaultsFixture {
+  protected:
+    void SetUp() override { program = kernel_build(quadrix_program, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HostFaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
+                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
+                             return std::string(kernel_name(kernel.param));
+                         });
 
 struct CloseCase {
     const char* mode;
@@ -62,7 +80,7 @@ struct CloseCase {
     std::uint64_t count;
 };
 
-TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
+TEST_P(HostFaultsWithEachKernel, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
     const std::string full = make_fault_names(dir).full;
     const std::vector<CloseCase> cases = {
         {"-e", random_bytes(1000, 3), 1000},
@@ -80,7 +98,7 @@ TEST_F(HostFaults, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
     }
 }
 
-TEST_F(HostFaults, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
+TEST_P(HostFaultsWithEachKernel, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
     // Megabytes of characters outside the alphabet come first, so the
     // first buffer of decoded bytes is written out after many buffers of
     // input. Its write fails at the 262145th byte, the second of group
@@ -101,7 +119,7 @@ TEST_F(HostFaults, FullDeviceMeetsTheFirstWriteAfterManyInputBuffers) {
                                              count_line(4 * 87382, '\n')));
 }
 
-TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
+TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
     // The limit falls inside the fifth buffer, so its write is cut short
     // before it fails.
     const std::uint64_t limit = 4 * buffer_bytes + 1000;
@@ -109,7 +127,7 @@ TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
         make_input(mode, 2 * 1024 * 1024, 21);
         ChildOptions options;
         options.file_size_limit = limit;
-        Child child = start_program(quadrix_program, {mode, "in", "out"}, dir.path(), options);
+        Child child = start_program(program, {mode, "in", "out"}, dir.path(), options);
         const RunResult result = finish_program(child);
         EXPECT_EQ(result.status, 1) << mode;
         EXPECT_EQ(occurrences(result.output, " ERROR, CANNOT WRITE TO FILE out\n"), 1u) << mode;
@@ -122,7 +140,7 @@ TEST_F(HostFaults, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
     }
 }
 
-TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     make_folder(dir.file("folder"));
     std::filesystem::create_symlink("nowhere/x", dir.file("dangling"));
     for (const std::string mode : {"-e", "-d"}) {
@@ -139,7 +157,7 @@ TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     }
 }
 
-TEST_F(HostFaults, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
     make_folder(dir.file("sub"));
     std::filesystem::create_directory_symlink("..", dir.file("sub/up"));
     for (const std::string mode : {"-e", "-d"}) {
@@ -205,12 +223,12 @@ TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
 }
 #endif
 
-TEST_F(HostFaults, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
+TEST_P(HostFaultsWithEachKernel, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
     make_input("-e", 8 * 1024 * 1024, 34);
     ChildOptions options;
     options.small_pipe = true;
     options.ignore_sigpipe = true;
-    Child child = start_program(quadrix_program, {"-e", "in", "out"}, dir.path(), options);
+    Child child = start_program(program, {"-e", "in", "out"}, dir.path(), options);
     ASSERT_TRUE(read_until_returns(child, 2)) << child.seen;
     close_output(child);
     const RunResult result = finish_program(child);

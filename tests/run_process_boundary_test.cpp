@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/expected_console.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -193,13 +194,15 @@ struct Terminal {
 };
 
 TEST(ProcessBoundary, StalledInputLeavesTheLastCountOnTheScreen) {
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
     ScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     // Held open for writing by the test, so the input stalls rather than ends.
     const int feed = ::open(dir.file("fifo").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(feed, 0);
-    Terminal terminal;
-    ASSERT_GE(terminal.slave, 0) << "no pseudo-terminal";
     ChildOptions options;
     options.standard_output = terminal.slave;
     Child child = start_program(quadrix_program, {"-e", "fifo", "out"}, dir.path(), options);

@@ -10,6 +10,7 @@
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
+#include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 

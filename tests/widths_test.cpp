@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "front/run_driver.h"
 #include "engine/run_state.h"
+#include "front/run_driver.h"
 
 namespace quadrix::test {
 namespace {
@@ -31,13 +31,13 @@ TEST(Widths, AreTheSameInEveryBuild) {
         {"at_end", sizeof(RunState::at_end), 2},
         {"line_column", sizeof(RunState::line_column), 2},
         {"exit_status", sizeof(RunState::exit_status), 2},
-        {"converted_count", sizeof(convert_input(std::declval<RunState&>())), 8},
+        {"converted_count", sizeof(convert_input(std::declval<RunState&>(), nullptr)), 8},
     };
     for (const Width& width : widths) {
         EXPECT_EQ(width.bytes, width.expected) << width.field;
     }
     EXPECT_TRUE(std::is_signed_v<decltype(RunState::group_bits)>);
-    EXPECT_TRUE(std::is_unsigned_v<decltype(convert_input(std::declval<RunState&>()))>);
+    EXPECT_TRUE(std::is_unsigned_v<decltype(convert_input(std::declval<RunState&>(), nullptr))>);
 }
 
 }  // namespace

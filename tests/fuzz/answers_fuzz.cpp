@@ -1,8 +1,9 @@
 // What is typed at the prompts: lines of any length read through the
 // console into buffers of any size, and output names made from any input
 // name and extension. A line is stored whole or cut at the buffer with
-// too_long told, its line end removed, and nothing is written past the
-// buffer; a made name that would be too long changes nothing.
+// too_long told (its rest then left unread), its line end removed, and
+// nothing is written past the buffer; a made name that would be too long
+// changes nothing.
 //
 // Input: one byte that chooses the check (bit 0); for lines, one byte of
 // buffer size and then the lines; for names, the input name and the
@@ -16,8 +17,8 @@
 #include <cstring>
 #include <string>
 
-#include "front/prompts.h"
 #include "engine/run_state.h"
+#include "front/prompts.h"
 #include "platform/console.h"
 
 namespace quadrix::fuzz {
@@ -54,6 +55,11 @@ void check_lines(std::size_t size, const std::string& text) {
             if (buffer[i] != guard) {
                 std::abort();
             }
+        }
+        // A line that does not fit is read no further than it fits; the
+        // prompts drop its rest as the mode question does.
+        if (read == LineRead::too_long) {
+            console_drop_line();
         }
     }
 }

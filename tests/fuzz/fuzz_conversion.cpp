@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "engine/code_tables.h"
-#include "front/run_driver.h"
 #include "engine/run_state.h"
 
 namespace quadrix::fuzz {
@@ -61,13 +60,6 @@ std::string read_whole(const std::string& path) {
     return bytes;
 }
 
-void copy_name(char (&field)[name_limit + 1], const std::string& name) {
-    if (name.size() > static_cast<std::size_t>(name_limit)) {
-        std::abort();
-    }
-    std::memcpy(field, name.c_str(), name.size() + 1);
-}
-
 }  // namespace
 
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
@@ -78,27 +70,16 @@ Converted convert(char mode, TextRule rule, const std::string& input, std::size_
     write_whole(files.input, input);
 
     RunState state;
-    state.mode = mode;
     state.quiet = 1;
-    copy_name(state.input_name, files.input);
-    copy_name(state.output_name, files.output);
-    const bool encoding = mode == 'e';
-    if (open_stream(state.input_stream, state.input_name, encoding ? "rb" : "r", rule) !=
-            OpenOutcome::opened ||
-        open_stream(state.output_stream, state.output_name, encoding ? "w" : "wb", rule,
-                    state.input_stream) != OpenOutcome::opened) {
+    const test::ConversionResult run =
+        test::convert_files(state, {mode, rule, input_capacity, output_capacity, kernel},
+                            files.input.c_str(), files.output.c_str());
+    if (!run.opened) {
         std::abort();
     }
-    state.input_stream->capacity = input_capacity;
-    state.output_stream->capacity = output_capacity;
-
-    bulk_kernel = kernel;
-
     Converted result;
-    result.count = convert_input(state);
-    const int input_closed = close_stream(state.input_stream);
-    const int output_closed = close_stream(state.output_stream);
-    result.closed = input_closed == 0 && output_closed == 0;
+    result.count = run.count;
+    result.closed = run.closed;
     result.exit_status = state.exit_status;
     result.output = read_whole(files.output);
     return result;
@@ -115,33 +96,8 @@ std::size_t capacity_from(unsigned char byte) {
 }
 
 const BulkKernel* kernel_from(unsigned bits) {
-    switch (bits & 3u) {
-        case 0:
-            return nullptr;
-        case 1:
-            return &scalar_kernel;
-        default:
-            return kernel_runs_here(avx2_kernel) ? avx2_kernel : &scalar_kernel;
-    }
-}
-
-int alphabet_value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
+    static const std::vector<const BulkKernel*> kernels = test::kernels_run_here();
+    return kernels[(bits & 3u) % kernels.size()];
 }
 
 }  // namespace quadrix::fuzz

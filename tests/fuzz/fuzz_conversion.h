@@ -1,14 +1,16 @@
-// Runs one whole conversion in-process through the real streams and the run
-// driver's conversion loop, on files in a scratch folder (on a memory file
-// system where the host has one).
+// Runs one whole conversion in-process with the tests' conversion helper,
+// on files in a scratch folder (on a memory file system where the host has
+// one), and reads the output back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "engine/bulk_kernel.h"
+#include "engine/kernel_registry.h"
 #include "platform/stream.h"
+#include "support/conversion.h"
+#include "support/reference_codec.h"
 
 namespace quadrix::fuzz {
 
@@ -25,8 +27,8 @@ struct Converted {
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
                   std::size_t output_capacity, const BulkKernel* kernel);
 
-// A bulk kernel from two bits of fuzz input: none, the scalar kernel, or the
-// fastest this CPU runs.
+// A bulk kernel from two bits of fuzz input: the per-value path (null) or
+// one of the kernels of bulk_kernels that this CPU runs.
 const BulkKernel* kernel_from(unsigned bits);
 
 // A stream capacity from one byte of fuzz input: mostly small, so that
@@ -34,8 +36,6 @@ const BulkKernel* kernel_from(unsigned bits);
 // buffer.
 std::size_t capacity_from(unsigned char byte);
 
-// The alphabet position of `c`, or -1 outside the alphabet; written apart
-// from the engine's table.
-int alphabet_value(unsigned char c);
+using test::alphabet_value;
 
 }  // namespace quadrix::fuzz

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "front/options.h"
 #include "engine/run_state.h"
+#include "front/options.h"
 #include "platform/process_exit.h"
 #include "support/argument_vector.h"
 

@@ -96,6 +96,36 @@ check_manual() {
     fi
 }
 
+# An optimised build's programs carry the usual hardening: position
+# independent, full RELRO with immediate binding, stack protector in use,
+# and no .comment section. (Fortification leaves no mark to look for when
+# every checked call's sizes are settled at compile time, as they are here.)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardened=$(sed -n 's/^QUADRIX_HARDENING:[A-Z]*=//p' "$build/CMakeCache.txt")
+check_hardening() {
+    case "$build_type/$hardened" in
+    Release/ON | RelWithDebInfo/ON) ;;
+    *) return 0 ;;
+    esac
+    command -v readelf >/dev/null || fail "readelf missing (package binutils)"
+    local program
+    for program in "$@"; do
+        # Whole outputs first: grep -q would end readelf early, and pipefail
+        # would count that as a failure.
+        local header segments dynamic symbols sections
+        header=$(readelf -hW "$program")
+        segments=$(readelf -lW "$program")
+        dynamic=$(readelf -dW "$program")
+        symbols=$(readelf -sW --dyn-syms "$program")
+        sections=$(readelf -SW "$program")
+        grep -q 'Type: *DYN' <<<"$header" || fail "$program: not position independent"
+        grep -q GNU_RELRO <<<"$segments" || fail "$program: no RELRO segment"
+        grep -q 'FLAGS.*BIND_NOW\|FLAGS_1.*NOW' <<<"$dynamic" || fail "$program: no immediate binding"
+        grep -q __stack_chk_fail <<<"$symbols" || fail "$program: no stack protector"
+        ! grep -q '\.comment' <<<"$sections" || fail "$program: has a .comment section"
+    done
+}
+
 step "cmake --install into a scratch prefix"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -105,6 +135,7 @@ expect_tree "$prefix" \
     share/doc/quadrix/README.md share/doc/quadrix/LICENSE
 check_manual "$prefix/share/man/man1/quadrix.1"
 check_programs "$prefix/bin"
+check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 
 # CPack's dependency computation runs file(1) and dpkg-shlibdeps.
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
@@ -129,17 +160,20 @@ step "dpkg -c and dpkg -x into a scratch root"
 listed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md \
     usr/share/doc/quadrix/changelog.gz usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
-    usr/share/man/man1/quadrix16.1.gz | sort)" ] || fail "dpkg -c lists: $listed"
+    usr/share/man/man1/quadrix16.1.gz usr/share/lintian/overrides/quadrix | sort)" ] ||
+    fail "dpkg -c lists: $listed"
 [ "$(dpkg -c "$deb" | awk '{ print $2 }' | sort -u)" = root/root ] || fail "files not owned by root"
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 expect_tree "$root" \
     usr/bin/quadrix usr/bin/quadrix16 \
     usr/share/man/man1/quadrix.1.gz "usr/share/man/man1/quadrix16.1.gz -> quadrix.1.gz" \
-    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright usr/share/doc/quadrix/changelog.gz
+    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright usr/share/doc/quadrix/changelog.gz \
+    usr/share/lintian/overrides/quadrix
 gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz"
 check_manual "$root/usr/share/man/man1/quadrix.1.gz"
 check_programs "$root/usr/bin"
+check_hardening "$root/usr/bin/quadrix" "$root/usr/bin/quadrix16"
 
 if command -v lintian >/dev/null; then
     step "lintian, manual page checks"

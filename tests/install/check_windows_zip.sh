@@ -22,7 +22,7 @@ for program in quadrix quadrix16; do
     dlls=$(x86_64-w64-mingw32-objdump -p "$work/$top/$program.exe" | awk '/DLL Name/ {print tolower($3)}' | sort)
     for dll in $dlls; do
         case $dll in
-            kernel32.dll | msvcrt.dll) ;;
+            advapi32.dll | kernel32.dll | msvcrt.dll) ;;
             *) echo "$program.exe needs $dll" >&2; exit 1 ;;
         esac
     done

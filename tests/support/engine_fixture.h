@@ -1,20 +1,25 @@
-// Runs the engine in-process on a scratch file: fills groups the way the
-// run driver does and collects what the group codec wrote.
+// Runs the engine in-process on a scratch file, through the run driver's
+// conversion loop, and collects what it wrote.
 #pragma once
 
 #include <string>
 
+#include "engine/kernel_registry.h"
 #include "engine/run_state.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
 
-// Converts `input` with the per-value reader and codec, the way the run
-// driver's passes do, and returns the output file's bytes: when encoding,
-// its text with "\n" line ends (on Windows each must have been CR LF).
-// `state` keeps the counters for inspection.
-std::string convert_in_process(RunState& state, char mode, const std::string& input,
+// Converts `input` the way the run driver does, with `kernel` (null: the
+// per-value path alone), and returns the output file's bytes: when
+// encoding, its text with "\n" line ends (on Windows each must have been
+// CR LF). `state` keeps the counters for inspection.
+std::string convert_in_process(RunState& state, const BulkKernel* kernel, char mode,
+                               const std::string& input,
                                TextRule rule = TextRule::drop_cr_before_lf,
                                std::size_t capacity = stream_buffer_size);
+
+// A test name part for the kernel: its name, "none" for the per-value path.
+std::string kernel_label(const BulkKernel* kernel);
 
 }  // namespace quadrix::test

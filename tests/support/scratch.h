@@ -25,14 +25,6 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
-// Reference encoding of the text format: 60-character lines each ending in
-// a line feed, a short last line without one, no "=" fill.
-std::string reference_encode(const std::string& bytes);
-
-// Reference decoding: every character outside the alphabet is skipped and
-// the rest is taken four at a time.
-std::string reference_decode(const std::string& text);
-
 // Reproducible pseudo-random bytes.
 std::string random_bytes(std::size_t count, unsigned seed);
 

@@ -1,0 +1,55 @@
+#include "support/conversion.h"
+
+#include "front/run_driver.h"
+
+namespace quadrix::test {
+
+bool open_conversion(RunState& state, const ConversionSetup& setup, const char* input_path,
+                     const char* output_path) {
+    state.mode = setup.mode;
+    const StreamModes modes = stream_modes(setup.mode);
+    if (open_stream(state.input_stream, input_path, modes.input, setup.rule) !=
+        OpenOutcome::opened) {
+        return false;
+    }
+    if (open_stream(state.output_stream, output_path, modes.output, setup.rule,
+                    state.input_stream) != OpenOutcome::opened) {
+        close_stream(state.input_stream);
+        state.input_stream = nullptr;
+        return false;
+    }
+    state.input_stream->capacity = setup.input_capacity;
+    state.output_stream->capacity = setup.output_capacity;
+    return true;
+}
+
+bool close_conversion(RunState& state) {
+    const int input_closed = close_stream(state.input_stream);
+    const int output_closed = close_stream(state.output_stream);
+    state.input_stream = nullptr;
+    state.output_stream = nullptr;
+    return input_closed == 0 && output_closed == 0;
+}
+
+ConversionResult convert_files(RunState& state, const ConversionSetup& setup,
+                               const char* input_path, const char* output_path) {
+    ConversionResult result;
+    result.opened = open_conversion(state, setup, input_path, output_path);
+    if (result.opened) {
+        result.count = convert_input(state, setup.kernel);
+        result.closed = close_conversion(state);
+    }
+    return result;
+}
+
+std::vector<const BulkKernel*> kernels_run_here() {
+    std::vector<const BulkKernel*> kernels = {nullptr};
+    for (const BulkKernel* kernel : bulk_kernels) {
+        if (kernel->runs_here()) {
+            kernels.push_back(kernel);
+        }
+    }
+    return kernels;
+}
+
+}  // namespace quadrix::test

@@ -1,0 +1,50 @@
+// One conversion in-process through the real streams and the run driver's
+// conversion loop, between two named files: opened in the modes the
+// program uses for the direction, converted with a chosen kernel, closed.
+// Used by the tests and the fuzz targets alike, so it reports rather than
+// asserts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/kernel_registry.h"
+#include "engine/run_state.h"
+#include "platform/stream.h"
+
+namespace quadrix::test {
+
+struct ConversionSetup {
+    char mode = 'e';  // 'e' or 'd'
+    TextRule rule = TextRule::drop_cr_before_lf;
+    std::size_t input_capacity = stream_buffer_size;
+    std::size_t output_capacity = stream_buffer_size;
+    const BulkKernel* kernel = nullptr;  // null: the per-value path alone
+};
+
+// Opens both files for `setup`'s direction and sets the stream
+// capacities; also sets state.mode. False when either cannot be opened
+// (whatever was opened is then closed again).
+bool open_conversion(RunState& state, const ConversionSetup& setup, const char* input_path,
+                     const char* output_path);
+
+// Closes both streams, the input first; true when both closes succeeded.
+bool close_conversion(RunState& state);
+
+struct ConversionResult {
+    bool opened = false;
+    bool closed = false;
+    std::uint64_t count = 0;  // what convert_input returned
+};
+
+// open_conversion, convert_input with setup.kernel, close_conversion.
+ConversionResult convert_files(RunState& state, const ConversionSetup& setup,
+                               const char* input_path, const char* output_path);
+
+// The per-value path (null) and each kernel of bulk_kernels this CPU runs:
+// every conversion test runs once with each.
+std::vector<const BulkKernel*> kernels_run_here();
+
+}  // namespace quadrix::test
