@@ -96,6 +96,23 @@ TEST_F(WindowsRuns, NamesWithADriveLetterAreNamesOnTheCommandLine) {
     EXPECT_EQ(read_file(dir.file("in.bin.2")), bytes);
 }
 
+TEST_F(WindowsRuns, ADriveLetterNameCountsItsBytesAgainstTheLimit) {
+    // Padded with a long file name to 127 bytes, and one more.
+    const std::string folder = windows_path(dir.path()) + "\\";
+    ASSERT_LT(folder.size(), 120u);
+    const std::string longest = folder + std::string(127 - folder.size(), 'n');
+    const RunResult taken = run({"-e", "-q", longest, "out"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.output, banner() + " ERROR, CANNOT OPEN " + longest + "\n");
+
+    const std::string over = longest + "n";
+    const RunResult refused = run({"-e", "-q", over, "out"}, "\r\n");
+    EXPECT_EQ(refused.status, 98);
+    EXPECT_EQ(refused.output, banner() + "\n\n Error in options/arguements, cannot process " +
+                                  over + ".\n" + help_pages());
+    EXPECT_FALSE(file_exists(dir.file("out")));
+}
+
 TEST_F(WindowsRuns, TheInputByAnotherSpellingOrAHardLinkIsRefusedAndLeftAlone) {
     make_folder(dir.file("sub"));
     const std::string precious = reference_encode(random_bytes(5000, 53));
