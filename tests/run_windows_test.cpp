@@ -13,6 +13,7 @@
 #include "support/reference_codec.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/windows/command_line.h"
 
 namespace quadrix::test {
 namespace {
@@ -167,6 +168,26 @@ TEST_F(WindowsRuns, OutputsThatCannotBeCreatedLeaveTheInputAlone) {
     EXPECT_EQ(read_file(dir.file("locked")), "read only");
     EXPECT_FALSE(file_exists(dir.file("nowhere")));
     ASSERT_TRUE(::SetFileAttributesA(dir.file("locked").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(WindowsRuns, ARunWithoutStandardHandlesConvertsAndWritesNoConsoleTextToItsFiles) {
+    const std::string bytes = random_bytes(5000, 54);
+    write_file(dir.file("in.bin"), bytes);
+    for (const char* mode : {"-e", "-d"}) {
+        const bool encoding = std::string(mode) == "-e";
+        const std::vector<std::string> arguments = {mode, encoding ? "in.bin" : "out.b64",
+                                                    encoding ? "out.b64" : "back.bin"};
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(
+            start_with_handles(quadrix_program, arguments, dir.path(), nullptr, nullptr, started));
+        DWORD status = 1;
+        ASSERT_EQ(::WaitForSingleObject(started.hProcess, INFINITE), WAIT_OBJECT_0);
+        ASSERT_TRUE(::GetExitCodeProcess(started.hProcess, &status));
+        ::CloseHandle(started.hProcess);
+        EXPECT_EQ(status, 0u) << mode;
+    }
+    EXPECT_EQ(read_file(dir.file("out.b64")), host_text(reference_encode(bytes)));
+    EXPECT_EQ(read_file(dir.file("back.bin")), bytes);
 }
 
 TEST_F(WindowsRuns, AFolderIsNoInput) {
