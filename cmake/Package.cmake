@@ -48,4 +48,11 @@ if(CMAKE_CROSSCOMPILING AND QUADRIX_DEBIAN_ARCHITECTURE)
   set(CPACK_QUADRIX_LAUNCHER "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
 
+# The Windows build: `cpack -G ZIP` (the default there) in the build tree
+# gives quadrix-<version>-windows-x86_64.zip.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quadrix-${PROJECT_VERSION}-windows-x86_64")
+endif()
+
 include(CPack)

@@ -137,6 +137,7 @@ RunResult finish_program(Child& child) {
         }
     }
     result.output = child.seen;
+    result.raw_output = child.seen;
     return result;
 }
 

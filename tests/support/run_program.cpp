@@ -41,6 +41,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         }
     }
     result.output = read_file(out_path);
+    result.raw_output = result.output;
     return result;
 }
 
