@@ -35,7 +35,12 @@ endif()
 
 set(optimised "$<CONFIG:Release,RelWithDebInfo>")
 
-set(hardening_flags -fstack-protector-strong -fstack-clash-protection -fno-ident)
+set(hardening_flags -fstack-protector-strong -fno-ident)
+# Windows probes each new page of the stack itself (__chkstk); GCC's own
+# probes do not build there (GCC 12 fails inside its SEH unwind notes).
+if(NOT WIN32)
+  list(APPEND hardening_flags -fstack-clash-protection)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
   list(APPEND hardening_flags -fcf-protection)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
@@ -48,6 +53,11 @@ foreach(flag IN LISTS hardening_flags)
     add_compile_options("$<${optimised}:${flag}>")
   endif()
 endforeach()
+# MinGW keeps the stack protector's and the fortified calls' checks in
+# libssp, which the driver links (statically here) when told at link time.
+if(WIN32 AND QUADRIX_HAS_fstack_protector_strong)
+  add_link_options("$<${optimised}:-fstack-protector-strong>")
+endif()
 
 # The sanitizers check memory calls themselves and do not mix with the
 # fortified ones; a toolchain may define its own level already, hence -U.

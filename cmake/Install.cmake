@@ -1,5 +1,9 @@
 # Installation: both programs, one manual page for the two, and the
 # documents. Works for any prefix, root or not (--prefix ~/.local).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstall.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 install(TARGETS quadrix quadrix16 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -33,4 +33,26 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianLayout.cmake)
 set(CPACK_QUADRIX_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(CPACK_QUADRIX_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 
+# A build for another architecture, when its toolchain names the target's
+# Debian architecture and library root: the dependencies come from
+# CrossDepends.cmake, since dpkg-shlibdeps cannot find the target's
+# libraries on its own.
+if(CMAKE_CROSSCOMPILING AND QUADRIX_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUADRIX_DEBIAN_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CrossDepends.cmake)
+  set(CPACK_QUADRIX_TARGET_ROOT ${QUADRIX_TARGET_ROOT})
+  set(CPACK_QUADRIX_BIN_DIR ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_QUADRIX_READELF ${CMAKE_READELF})
+  # For tests/install/check_install.sh: how its programs run on this host.
+  set(CPACK_QUADRIX_LAUNCHER "${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
+# The Windows build: `cpack -G ZIP` (the default there) in the build tree
+# gives quadrix-<version>-windows-x86_64.zip.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quadrix-${PROJECT_VERSION}-windows-x86_64")
+endif()
+
 include(CPack)

@@ -1,13 +1,10 @@
 #include "platform/console.h"
 
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/console_host.h"
 
 namespace quadrix {
 namespace {
@@ -24,45 +21,17 @@ std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
 
-// When the console was last flushed, in milliseconds of the monotonic clock.
-long last_flush_ms = -console_flush_interval_ms;
-
-long monotonic_ms() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Failed console writes are dropped: there is nowhere left to report them.
-void write_out(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
+// When the console was last flushed, in milliseconds of the console's clock.
+long long last_flush_ms = -console_flush_interval_ms;
 
 bool fill_input() {
     input_pos = 0;
     input_length = 0;
-    while (!input_ended) {
-        const ssize_t got = ::read(STDIN_FILENO, input_buffer, input_size);
-        if (got > 0) {
-            input_length = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        input_ended = true;
+    if (!input_ended) {
+        input_length = read_console_bytes(input_buffer, input_size);
+        input_ended = input_length == 0;
     }
-    return false;
+    return input_length > 0;
 }
 
 int next_input_byte() {
@@ -76,13 +45,13 @@ int next_input_byte() {
 
 void console_write(const char* text, std::size_t length) {
     if (output_is_terminal < 0) {
-        output_is_terminal = ::isatty(STDOUT_FILENO);
+        output_is_terminal = console_output_is_terminal() ? 1 : 0;
     }
     if (output_length + length > output_size) {
         console_flush();
     }
     if (length >= output_size) {
-        write_out(text, length);
+        write_console_bytes(text, length);
         return;
     }
     std::memcpy(output_buffer + output_length, text, length);
@@ -169,9 +138,9 @@ void console_print(const char* format, ...) {
 }
 
 void console_flush() {
-    write_out(output_buffer, output_length);
+    write_console_bytes(output_buffer, output_length);
     output_length = 0;
-    last_flush_ms = monotonic_ms();
+    last_flush_ms = console_clock_ms();
 }
 
 bool console_holds_output() {
@@ -179,7 +148,7 @@ bool console_holds_output() {
 }
 
 void console_flush_paced() {
-    if (monotonic_ms() - last_flush_ms >= console_flush_interval_ms) {
+    if (console_clock_ms() - last_flush_ms >= console_flush_interval_ms) {
         console_flush();
     }
 }

@@ -1,7 +1,8 @@
-// The console: buffered standard output and standard input. Output text is
-// written unchanged ("\n" is this host's line end; "\r" and "\b" go out as
-// the control bytes). Every read of standard input flushes standard output
-// first, so a prompt is on the screen before the program waits.
+// The console: buffered standard output and standard input. Output is text:
+// each "\n" goes out as the host's line end (a line feed on POSIX, CR LF on
+// Windows); "\r" and "\b" go out as the single control bytes. Every read of
+// standard input flushes standard output first, so a prompt is on the screen
+// before the program waits.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,13 @@ namespace quadrix {
 void console_write(const char* text, std::size_t length);
 void console_write(const char* text);
 // Formatted output of the conversions %s, %d and %u (with a width and l or
-// ll) and %%; an argument of any length is written whole.
+// ll) and %%; an argument of any length is written whole. They are checked
+// as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.
+#if defined(_WIN32)
+void console_print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 void console_flush();
 // Flushes unless the last flush was less than console_flush_interval_ms ago;
 // for output that is rewritten often, such as a running count.

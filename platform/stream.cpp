@@ -1,13 +1,6 @@
 #include "platform/stream.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/console.h"
+#include "platform/stream_host.h"
 
 namespace quadrix {
 namespace {
@@ -18,33 +11,8 @@ constexpr int stream_slots = 2;
 alignas(64) unsigned char slot_buffers[stream_slots][stream_buffer_size];
 Stream slots[stream_slots];
 
-// Writes all `count` bytes, going on after partial writes and interruptions.
-bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Before a read that would wait (a pipe or terminal with nothing to
-// give yet), the console is brought up to date: the screen then shows
-// everything up to the last read while the input stalls.
-void flush_console_before_waiting(int fd) {
-    if (!console_holds_output()) {
-        return;
-    }
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 0) != 1) {
-        console_flush();
-    }
+bool write_buffer(const Stream* stream) {
+    return write_file_bytes(stream->file, stream->buffer, stream->len, stream->text);
 }
 
 // Fills the buffer anew. False at the end of the data or on a read error.
@@ -54,20 +22,15 @@ bool refill(Stream* stream) {
     if (stream->ended) {
         return false;
     }
-    flush_console_before_waiting(stream->fd);
-    for (;;) {
-        const ssize_t got = ::read(stream->fd, stream->buffer, stream->capacity);
-        if (got > 0) {
-            stream->len = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        stream->failed = got < 0;
-        stream->ended = true;
-        return false;
+    flush_console_before_waiting(stream->file);
+    const long long got = read_file_bytes(stream->file, stream->buffer, stream->capacity);
+    if (got > 0) {
+        stream->len = static_cast<std::size_t>(got);
+        return true;
     }
+    stream->failed = got < 0;
+    stream->ended = true;
+    return false;
 }
 
 // The byte after the one just taken, left in place; -1 when there is none.
@@ -76,71 +39,6 @@ int peek_byte(Stream* stream) {
         return stream->buffer[stream->pos];
     }
     return -1;
-}
-
-bool is_same_file(const struct stat& mine, const Stream* other) {
-    struct stat theirs {};
-    return other != nullptr && ::fstat(other->fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
-}
-
-// Whether `name` (links followed) already is the file of `other`. Asked
-// before opening for writing, since that open may fail for a file the
-// program could read, such as a read-only input.
-bool names_same_file(const char* name, const Stream* other) {
-    struct stat mine {};
-    return other != nullptr && ::stat(name, &mine) == 0 && is_same_file(mine, other);
-}
-
-bool opened_same_file(int fd, const Stream* other) {
-    struct stat mine {};
-    return other != nullptr && ::fstat(fd, &mine) == 0 && is_same_file(mine, other);
-}
-
-int open_for_reading(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Creates or opens the file without emptying it, so that a file that turns
-// out to be the one kept apart is left as it was; an existing regular file
-// is emptied only after that test.
-int open_for_writing(const char* name, const Stream* keep_apart, OpenOutcome& outcome) {
-    if (names_same_file(name, keep_apart)) {
-        outcome = OpenOutcome::same_file;
-        return -1;
-    }
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        outcome = OpenOutcome::failed;
-        return -1;
-    }
-    // Asked again of the file opened: another may have been put in its
-    // place since the name was looked at.
-    if (opened_same_file(fd, keep_apart)) {
-        ::close(fd);
-        outcome = OpenOutcome::same_file;
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        outcome = OpenOutcome::failed;
-        return -1;
-    }
-    outcome = OpenOutcome::opened;
-    return fd;
 }
 
 Stream* free_slot() {
@@ -164,15 +62,14 @@ OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, Tex
         return OpenOutcome::failed;
     }
     const bool writing = mode[0] == 'w';
-    OpenOutcome outcome = OpenOutcome::failed;
-    const int fd = writing ? open_for_writing(name, keep_apart, outcome) : open_for_reading(name);
-    if (!writing && fd >= 0) {
-        outcome = OpenOutcome::opened;
-    }
-    if (fd < 0) {
+    FileHandle file = no_file;
+    const OpenOutcome outcome =
+        writing ? open_file_for_writing(name, keep_apart, file)
+                : (open_file_for_reading(name, file) ? OpenOutcome::opened : OpenOutcome::failed);
+    if (outcome != OpenOutcome::opened) {
         return outcome;
     }
-    slot->fd = fd;
+    slot->file = file;
     slot->in_use = true;
     slot->writing = writing;
     slot->text = mode[1] != 'b';
@@ -219,7 +116,7 @@ int get_byte_slow(Stream* stream) {
 // has room again by then: the file keeps a correct beginning of the output
 // and never a gap.
 int put_byte_slow(Stream* stream, int value) {
-    const bool written = !stream->failed && write_all(stream->fd, stream->buffer, stream->len);
+    const bool written = !stream->failed && write_buffer(stream);
     stream->len = 0;
     if (!written) {
         stream->failed = true;
@@ -231,17 +128,15 @@ int put_byte_slow(Stream* stream, int value) {
 
 int close_stream(Stream* stream) {
     int result = 0;
-    if (stream->writing && stream->len > 0 &&
-        (stream->failed || !write_all(stream->fd, stream->buffer, stream->len))) {
+    if (stream->writing && stream->len > 0 && (stream->failed || !write_buffer(stream))) {
         result = -1;
     }
     stream->len = 0;
-    // Linux releases the descriptor even when close reports EINTR.
-    if (::close(stream->fd) != 0 && errno != EINTR) {
+    if (!close_file(stream->file)) {
         result = -1;
     }
     stream->in_use = false;
-    stream->fd = -1;
+    stream->file = no_file;
     return result;
 }
 

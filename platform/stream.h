@@ -1,9 +1,11 @@
 // Buffered file streams opened by name, with the four modes the program
-// uses: "r", "rb", "w" and "wb". They stand on POSIX file descriptors and
-// fixed, statically allocated buffers; nothing is allocated at run time.
+// uses: "r", "rb", "w" and "wb". They stand on the host's files (POSIX
+// descriptors, or Windows handles) and fixed, statically allocated buffers;
+// nothing is allocated at run time.
 //
-// Line ends on this host are a single line feed, so text-mode writing passes
-// every byte unchanged; text-mode reading follows the stream's TextRule.
+// The buffer always holds "\n" line ends. Text-mode writing turns each into
+// the host's line end as the buffer is written out: unchanged on POSIX, CR LF
+// on Windows. Text-mode reading follows the stream's TextRule on either.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +17,17 @@ namespace quadrix {
 // Bytes moved per read or write call.
 inline constexpr std::size_t stream_buffer_size = 256 * 1024;
 
+// An open file of the host: a descriptor on POSIX, a HANDLE on Windows.
+#if defined(_WIN32)
+using FileHandle = void*;
+inline constexpr FileHandle no_file = nullptr;
+#else
+using FileHandle = int;
+inline constexpr FileHandle no_file = -1;
+#endif
+
 struct Stream {
-    int fd = -1;
+    FileHandle file = no_file;
     bool in_use = false;
     bool writing = false;
     bool text = false;
@@ -39,13 +50,14 @@ enum class OpenOutcome {
 
 // Opens `name` with an fopen-style mode. Opening for writing creates the file
 // or empties it, except when the file is the one `keep_apart` reads or writes
-// (same device and inode, through any link): then nothing is changed and the
-// outcome is same_file, also where the file could not be opened for writing.
-// A directory cannot be opened for reading.
+// (the same file by its identity: device and inode on POSIX, volume and file
+// index on Windows, whatever name or link leads to it): then nothing is
+// changed and the outcome is same_file, also where the file could not be
+// opened for writing. A directory cannot be opened for reading.
 OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
                         const Stream* keep_apart = nullptr);
 
-// Writes what is buffered, closes the descriptor and frees the stream.
+// Writes what is buffered, closes the file and frees the stream.
 // Returns 0, or -1 when the buffered data cannot be written (also when an
 // earlier write failed: the data is then dropped) or the close fails.
 int close_stream(Stream* stream);

@@ -3,8 +3,13 @@
 // filled and console text as the pass-by-pass loop alone, whatever the
 // buffer sizes.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -26,6 +31,42 @@ namespace {
 
 // Standard output goes to an in-memory file while a run converts, so that
 // thousands of runs cost no files of their own.
+#if defined(_WIN32)
+// Windows: one temporary file, emptied for each run, stands in for it.
+class MemoryConsole {
+  public:
+    MemoryConsole()
+        : file_(::CreateFileA(dir_.file("console").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr)),
+          saved_(::GetStdHandle(STD_OUTPUT_HANDLE)) {}
+    ~MemoryConsole() { ::CloseHandle(file_); }
+    MemoryConsole(const MemoryConsole&) = delete;
+    MemoryConsole& operator=(const MemoryConsole&) = delete;
+
+    void begin() {
+        console_flush();
+        EXPECT_NE(::SetFilePointer(file_, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+        EXPECT_TRUE(::SetEndOfFile(file_));
+        ::SetStdHandle(STD_OUTPUT_HANDLE, file_);
+    }
+    // What the run printed; standard output is back where it was.
+    std::string end() {
+        console_flush();
+        ::SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+        const DWORD size = ::SetFilePointer(file_, 0, nullptr, FILE_CURRENT);
+        std::string text(size, '\0');
+        DWORD got = 0;
+        EXPECT_NE(::SetFilePointer(file_, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+        EXPECT_TRUE(::ReadFile(file_, text.data(), size, &got, nullptr) && got == size);
+        return text;
+    }
+
+  private:
+    ScratchDir dir_;
+    HANDLE file_;
+    HANDLE saved_;
+};
+#else
 class MemoryConsole {
   public:
     MemoryConsole() : file_(::memfd_create("console", 0)), saved_(::dup(STDOUT_FILENO)) {}
@@ -55,6 +96,7 @@ class MemoryConsole {
     int file_;
     int saved_;
 };
+#endif
 
 struct Outcome {
     std::string output;

@@ -108,7 +108,7 @@ TEST_P(ReadError, OutputIsABeginningOfTheWholeConversion) {
         setup.mode = c.mode;
         setup.kernel = GetParam();
         ASSERT_TRUE(open_conversion(state, setup, "/proc/self/mem", dir.file("out").c_str()));
-        ASSERT_EQ(::lseek(state.input_stream->fd, memory.offset(), SEEK_SET), memory.offset());
+        ASSERT_EQ(::lseek(state.input_stream->file, memory.offset(), SEEK_SET), memory.offset());
         ConsoleCapture console;
         const std::uint64_t count = convert_input(state, setup.kernel);
         close_files(state);

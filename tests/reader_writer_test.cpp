@@ -1,7 +1,6 @@
 // The reader's end-of-input and skipping rules, and the messages of failed
 // writes and reads.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "engine/group_codec.h"
 #include "support/console_capture.h"
 #include "support/engine_fixture.h"
+#include "support/host.h"
 
 namespace quadrix::test {
 namespace {
@@ -58,13 +58,12 @@ TEST(CharReader, DecodeSkipsEverythingOutsideTheAlphabetInOneCall) {
 
 TEST(CharReader, ReadErrorIsReportedOnceAndFailsTheRun) {
     ScratchDir dir;
-    ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
+    const std::string mem = fault_path(dir, make_fault_names(dir).unreadable);
     RunState state;
     state.mode = 'e';
     std::strcpy(state.input_name, "mem");
-    ASSERT_EQ(
-        open_stream(state.input_stream, dir.file("mem").c_str(), "rb", TextRule::drop_cr_before_lf),
-        OpenOutcome::opened);
+    ASSERT_EQ(open_stream(state.input_stream, mem.c_str(), "rb", TextRule::drop_cr_before_lf),
+              OpenOutcome::opened);
     int values[2];
     std::string printed;
     {
@@ -83,11 +82,10 @@ TEST(CharReader, ReadErrorIsReportedOnceAndFailsTheRun) {
 
 TEST(CharWriter, EachFailedValueIsReportedByTheOutputName) {
     ScratchDir dir;
-    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::string full = fault_path(dir, make_fault_names(dir).full);
     RunState state;
     std::strcpy(state.output_name, "full");
-    ASSERT_EQ(open_stream(state.output_stream, dir.file("full").c_str(), "wb",
-                          TextRule::drop_cr_before_lf),
+    ASSERT_EQ(open_stream(state.output_stream, full.c_str(), "wb", TextRule::drop_cr_before_lf),
               OpenOutcome::opened);
     state.output_stream->capacity = 1;
     int results[4];
@@ -113,11 +111,10 @@ TEST(GroupCodec, FailedCharactersAndLineEndAreNotCounted) {
     // out to the full device and fails, the others only fill it.
     build_decode_table();
     ScratchDir dir;
-    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::string full = fault_path(dir, make_fault_names(dir).full);
     RunState state;
     std::strcpy(state.output_name, "full");
-    ASSERT_EQ(open_stream(state.output_stream, dir.file("full").c_str(), "w",
-                          TextRule::drop_cr_before_lf),
+    ASSERT_EQ(open_stream(state.output_stream, full.c_str(), "w", TextRule::drop_cr_before_lf),
               OpenOutcome::opened);
     state.output_stream->capacity = 1;
     state.output_stream->len = 1;

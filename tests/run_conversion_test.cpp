@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/expected_console.h"
+#include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
 #include "support/run_program.h"
@@ -32,7 +33,7 @@ TEST_P(Conversion, EncodesAndDecodesEveryLengthAroundALine) {
         const RunResult encoded = run({"-e", "in.bin", "out.b64"});
         EXPECT_EQ(encoded.status, 0);
         EXPECT_EQ(encoded.output, plain_run("out.b64", length)) << length;
-        ASSERT_EQ(read_file(dir.file("out.b64")), reference_encode(bytes)) << length;
+        ASSERT_EQ(read_file(dir.file("out.b64")), host_text(reference_encode(bytes))) << length;
 
         const RunResult decoded = run({"-d", "out.b64", "back.bin"});
         EXPECT_EQ(decoded.status, 0);
@@ -96,7 +97,7 @@ TEST_P(Conversion, QuietRunShowsOnlyTheBanner) {
         const RunResult result = run({"-e", quiet, "in", "out"});
         EXPECT_EQ(result.output, banner()) << quiet;
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(read_file(dir.file("out")), reference_encode(std::string(5000, 'z')));
+        EXPECT_EQ(read_file(dir.file("out")), host_text(reference_encode(std::string(5000, 'z'))));
     }
 }
 
@@ -104,7 +105,7 @@ TEST_P(Conversion, EncodingTakesEveryByteAsItIs) {
     const std::string bytes("\r\n\x1A\0\r\x1A", 6);
     write_file(dir.file("in"), bytes);
     EXPECT_EQ(run({"-e", "-q", "in", "out"}).status, 0);
-    EXPECT_EQ(read_file(dir.file("out")), reference_encode(bytes));
+    EXPECT_EQ(read_file(dir.file("out")), host_text(reference_encode(bytes)));
 }
 
 TEST_P(Conversion, DecodedLineEndBytesAreStoredUnchanged) {

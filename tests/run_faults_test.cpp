@@ -1,9 +1,11 @@
 // Real faults of the host: a full device, an unreadable input, files that
 // cannot be opened, and an output that names the input.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/expected_console.h"
+#include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
 #include "support/run_program.h"
@@ -12,15 +14,15 @@
 namespace quadrix::test {
 namespace {
 
-const std::string write_error = " ERROR, CANNOT WRITE TO FILE full\n";
-const std::string close_error = " ERROR, CANNOT close full\n";
-
 // Each run with the program built for each kernel this CPU runs.
 class Faults : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
-        ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
-        ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
+        const FaultNames names = make_fault_names(dir);
+        full = names.full;
+        mem = names.unreadable;
+        write_error = " ERROR, CANNOT WRITE TO FILE " + full + "\n";
+        close_error = " ERROR, CANNOT close " + full + "\n";
     }
     RunResult run(const std::vector<std::string>& arguments) {
         return run_program(kernel_build(quadrix_program, GetParam()), arguments, "", dir.path());
@@ -29,6 +31,10 @@ class Faults : public ::testing::TestWithParam<const BulkKernel*> {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
     }
     ScratchDir dir;
+    std::string full;
+    std::string mem;
+    std::string write_error;
+    std::string close_error;
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()),
@@ -38,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()
 
 TEST_P(Faults, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
-    const RunResult result = run({"-e", "small", "full"});
+    const RunResult result = run({"-e", "small", full});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, start("full") + close_error + count_line(3, '\n'));
+    EXPECT_EQ(result.output, start(full) + close_error + count_line(3, '\n'));
 }
 
 TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
@@ -48,7 +54,7 @@ TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // first that does not fit the 256 KiB buffer. It is the last character
     // of the pass that reads byte 193386, so nothing is left for the close.
     write_file(dir.file("big.bin"), random_bytes(1 << 20, 5));
-    const RunResult encode = run({"-e", "big.bin", "full"});
+    const RunResult encode = run({"-e", "big.bin", full});
     EXPECT_EQ(encode.status, 1);
     const std::string tail = write_error + count_line(193386, '\n');
     ASSERT_GE(encode.output.size(), tail.size());
@@ -58,17 +64,17 @@ TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // Decode: the 262145th byte fails; the third byte of its group waits
     // in the buffer and fails at the close.
     write_file(dir.file("big.b64"), reference_encode(random_bytes(300000, 6)));
-    const RunResult decode = run({"-d", "-q", "big.b64", "full"});
+    const RunResult decode = run({"-d", "-q", "big.b64", full});
     EXPECT_EQ(decode.status, 1);
     EXPECT_EQ(decode.output, banner() + write_error + close_error);
 }
 
 TEST_P(Faults, ReadErrorIsNeverSuccess) {
     for (const char* mode : {"-e", "-d"}) {
-        const RunResult result = run({mode, "mem", "out"});
+        const RunResult result = run({mode, mem, "out"});
         EXPECT_EQ(result.status, 1) << mode;
-        EXPECT_EQ(result.output,
-                  start("out") + " ERROR, CANNOT READ FROM FILE mem\n" + count_line(0, '\n'));
+        EXPECT_EQ(result.output, start("out") + " ERROR, CANNOT READ FROM FILE " + mem + "\n" +
+                                     count_line(0, '\n'));
         EXPECT_TRUE(file_exists(dir.file("out")));
     }
 }
@@ -80,7 +86,7 @@ TEST_P(Faults, FilesThatCannotBeOpened) {
     EXPECT_EQ(missing.output, banner() + " ERROR, CANNOT OPEN missing\n");
     EXPECT_FALSE(file_exists(dir.file("out"))) << "no output without an input";
 
-    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    make_folder(dir.file("folder"));
     const RunResult folder = run({"folder", "out"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.output, banner() + notice() + " ERROR, CANNOT OPEN folder\n");
@@ -94,8 +100,8 @@ TEST_P(Faults, FilesThatCannotBeOpened) {
 TEST_P(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
     const std::string precious = reference_encode(random_bytes(5000, 9));
     write_file(dir.file("in"), precious);
-    ASSERT_EQ(::symlink("in", dir.file("soft").c_str()), 0);
-    ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("hard").c_str()), 0);
+    std::filesystem::create_symlink("in", dir.file("soft"));
+    make_hard_link(dir.file("in"), dir.file("hard"));
     for (const std::string output : {"in", "soft", "hard", "./in"}) {
         for (const char* mode : {"-e", "-d"}) {
             const RunResult result = run({mode, "in", output});

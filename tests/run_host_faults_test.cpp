@@ -4,16 +4,19 @@
 // interrupted by SIGINT or lose their console (SIGPIPE). Each leaves the
 // input as it was and nothing worse than a partial output file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 #include "support/child_process.h"
 #include "support/expected_console.h"
+#include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
 #include "support/run_program.h"
@@ -47,7 +50,7 @@ class HostFaultsFixture {
     void make_input(const std::string& mode, std::size_t bytes, unsigned seed) {
         const std::string data = random_bytes(bytes, seed);
         input = mode == "-e" ? data : reference_encode(data);
-        expected = mode == "-e" ? reference_encode(data) : data;
+        expected = mode == "-e" ? host_text(reference_encode(data)) : data;
         write_file(dir.file("in"), input);
     }
     std::string program = quadrix_program;
@@ -78,7 +81,7 @@ struct CloseCase {
 };
 
 TEST_P(HostFaultsWithEachKernel, FullDeviceFailsAtTheCloseWhenEverythingFitsTheBuffer) {
-    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::string full = make_fault_names(dir).full;
     const std::vector<CloseCase> cases = {
         {"-e", random_bytes(1000, 3), 1000},
         {"-d", "YWJj\nYWI\n", 7},
@@ -86,10 +89,11 @@ TEST_P(HostFaultsWithEachKernel, FullDeviceFailsAtTheCloseWhenEverythingFitsTheB
     };
     for (const CloseCase& c : cases) {
         write_file(dir.file("in"), c.input);
-        const RunResult result = run({c.mode, "in", "full"});
+        const RunResult result = run({c.mode, "in", full});
         EXPECT_EQ(result.status, 1) << c.mode << " " << c.count;
-        EXPECT_EQ(result.output, banner() + notice() + initializing("full") + count_line(0, '\r') +
-                                     " ERROR, CANNOT close full\n" + count_line(c.count, '\n'))
+        EXPECT_EQ(result.output, banner() + notice() + initializing(full) + count_line(0, '\r') +
+                                     " ERROR, CANNOT close " + full + "\n" +
+                                     count_line(c.count, '\n'))
             << c.mode << " " << c.count;
     }
 }
@@ -100,19 +104,19 @@ TEST_P(HostFaultsWithEachKernel, FullDeviceMeetsTheFirstWriteAfterManyInputBuffe
     // input. Its write fails at the 262145th byte, the second of group
     // 87382; the group's third byte waits in the buffer and fails at the
     // close.
-    ASSERT_EQ(::symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::string full = make_fault_names(dir).full;
     std::string text;
     for (int i = 0; i < 1000000; ++i) {
         text += "= \r\n";
     }
     text += reference_encode(random_bytes(300000, 41));
     write_file(dir.file("in"), text);
-    const RunResult result = run({"-d", "in", "full"});
+    const RunResult result = run({"-d", "in", full});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(occurrences(result.output, "ERROR"), 2u);
-    EXPECT_TRUE(
-        ends_with(result.output, " ERROR, CANNOT WRITE TO FILE full\n ERROR, CANNOT close full\n" +
-                                     count_line(4 * 87382, '\n')));
+    EXPECT_TRUE(ends_with(result.output, " ERROR, CANNOT WRITE TO FILE " + full +
+                                             "\n ERROR, CANNOT close " + full + "\n" +
+                                             count_line(4 * 87382, '\n')));
 }
 
 TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
@@ -137,8 +141,8 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
 }
 
 TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
-    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink("nowhere/x", dir.file("dangling").c_str()), 0);
+    make_folder(dir.file("folder"));
+    std::filesystem::create_symlink("nowhere/x", dir.file("dangling"));
     for (const std::string mode : {"-e", "-d"}) {
         make_input(mode, 500, 8);
         for (const std::string output : {"folder", "nowhere/out", "dangling", "in/out"}) {
@@ -154,12 +158,12 @@ TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
 }
 
 TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
-    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink("..", dir.file("sub/up").c_str()), 0);
+    make_folder(dir.file("sub"));
+    std::filesystem::create_directory_symlink("..", dir.file("sub/up"));
     for (const std::string mode : {"-e", "-d"}) {
         make_input(mode, 4000, 12);
-        ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("sub/hard").c_str()), 0);
-        ASSERT_EQ(::symlink("sub/hard", dir.file("soft").c_str()), 0);
+        make_hard_link(dir.file("in"), dir.file("sub/hard"));
+        std::filesystem::create_symlink("sub/hard", dir.file("soft"));
         for (const std::string output : {"sub/up/in", "sub/../in", "soft", "sub/up/sub/hard"}) {
             const RunResult result = run({mode, "in", output});
             EXPECT_EQ(result.status, 1) << mode << " " << output;
@@ -168,11 +172,13 @@ TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused
                 << mode << " " << output;
             ASSERT_TRUE(read_file(dir.file("in")) == input) << mode << " " << output;
         }
-        ASSERT_EQ(::unlink(dir.file("soft").c_str()), 0);
-        ASSERT_EQ(::unlink(dir.file("sub/hard").c_str()), 0);
+        ASSERT_TRUE(std::filesystem::remove(dir.file("soft")));
+        ASSERT_TRUE(std::filesystem::remove(dir.file("sub/hard")));
     }
 }
 
+// Signals: POSIX only (the list in tests/CMakeLists.txt says why).
+#if !defined(_WIN32)
 struct Interruption {
     const char* name;
     const char* mode;
@@ -215,6 +221,7 @@ TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
     EXPECT_LT(written.size(), expected.size());
     EXPECT_TRUE(written == expected.substr(0, written.size()));
 }
+#endif
 
 TEST_P(HostFaultsWithEachKernel, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothingOfTheFile) {
     make_input("-e", 8 * 1024 * 1024, 34);
@@ -248,12 +255,10 @@ void read_counts(const std::string& output, std::vector<std::uint64_t>& shown,
 
 TEST_F(HostFaults, InputOverFourGibibytesIsCountedInFull) {
     // A sparse file of zero bytes, 4 GiB and a few progress steps more,
-    // encoded into a link to /dev/null.
+    // encoded into the null device.
     const std::uint64_t size = (std::uint64_t{1} << 32) + 4099;
-    write_file(dir.file("big"), "");
-    ASSERT_EQ(::truncate(dir.file("big").c_str(), static_cast<off_t>(size)), 0);
-    ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
-    const RunResult result = run({"-e", "big", "null"});
+    make_sparse_file(dir.file("big"), size);
+    const RunResult result = run({"-e", "big", make_fault_names(dir).null});
     EXPECT_EQ(result.status, 0);
     std::vector<std::uint64_t> shown;
     std::uint64_t last = 0;

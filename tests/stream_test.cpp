@@ -2,9 +2,11 @@
 // buffer boundary, write and close failures on a real full device, and
 // what opening refuses.
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/stream.h"
+#include "support/host.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
@@ -71,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextModeReading,
 
 TEST(StreamWriting, FullDeviceFailsWhenTheBufferIsWrittenAndAtClose) {
     ScratchDir dir;
-    const std::string full = dir.file("full");
-    ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
+    const std::string full = fault_path(dir, make_fault_names(dir).full);
 
     Stream* stream = nullptr;
     ASSERT_EQ(open_stream(stream, full.c_str(), "wb", TextRule::drop_cr_before_lf),
@@ -101,7 +102,8 @@ TEST(StreamWriting, WritesEveryByteAcrossManyBuffers) {
         ASSERT_EQ(put_byte(stream, static_cast<unsigned char>(c)), static_cast<unsigned char>(c));
     }
     ASSERT_EQ(close_stream(stream), 0);
-    EXPECT_EQ(read_file(dir.file("o")), bytes) << "text mode writes line feeds unchanged";
+    EXPECT_EQ(read_file(dir.file("o")), host_text(bytes))
+        << "text mode writes each line feed as the host's line end";
 }
 
 TEST(StreamOpening, RefusesWhatCannotBeReadOrWrittenSafely) {
@@ -118,8 +120,8 @@ TEST(StreamOpening, RefusesWhatCannotBeReadOrWrittenSafely) {
     EXPECT_EQ(open_stream(output, dir.path().c_str(), "wb", TextRule::drop_cr_before_lf),
               OpenOutcome::failed);
 
-    ASSERT_EQ(::symlink("in", dir.file("soft").c_str()), 0);
-    ASSERT_EQ(::link(dir.file("in").c_str(), dir.file("hard").c_str()), 0);
+    std::filesystem::create_symlink("in", dir.file("soft"));
+    make_hard_link(dir.file("in"), dir.file("hard"));
     ASSERT_EQ(open_stream(input, dir.file("in").c_str(), "rb", TextRule::drop_cr_before_lf),
               OpenOutcome::opened);
     for (const char* name : {"in", "soft", "hard"}) {
@@ -141,9 +143,9 @@ TEST(StreamOpening, RefusesWhatCannotBeReadOrWrittenSafely) {
 
 TEST(StreamReading, ReadErrorIsToldApartFromTheEnd) {
     ScratchDir dir;
-    ASSERT_EQ(::symlink("/proc/self/mem", dir.file("mem").c_str()), 0);
+    const std::string mem = fault_path(dir, make_fault_names(dir).unreadable);
     Stream* stream = nullptr;
-    ASSERT_EQ(open_stream(stream, dir.file("mem").c_str(), "rb", TextRule::drop_cr_before_lf),
+    ASSERT_EQ(open_stream(stream, mem.c_str(), "rb", TextRule::drop_cr_before_lf),
               OpenOutcome::opened);
     EXPECT_EQ(get_byte(stream), -1);
     EXPECT_TRUE(stream->failed);

@@ -28,6 +28,13 @@ step() { echo "== $*"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
+# A build for another architecture names it in its CPack configuration,
+# with the emulator that runs its programs here.
+cpack_value() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$build/CPackConfig.cmake"; }
+arch=$(cpack_value CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+[ -n "$arch" ] || arch=$(dpkg --print-architecture)
+IFS=';' read -r -a launcher <<<"$(cpack_value CPACK_QUADRIX_LAUNCHER)"
+
 # Lists every file and link under a root as "path" or "path -> target".
 list_tree() {
     (cd "$1" && find . ! -type d | sort | while read -r path; do
@@ -61,7 +68,7 @@ check_programs() {
         printf "\\$(printf '%03o' "$byte")"
     done >"$work/bytes.bin"
     printf 'abc' >"$work/abc.txt"
-    run() { (cd "$work" && "$bin/$1" "${@:2}" </dev/null >/dev/null) || fail "$bin/$*: status $?"; }
+    run() { (cd "$work" && "${launcher[@]}" "$bin/$1" "${@:2}" </dev/null >/dev/null) || fail "$bin/$*: status $?"; }
     run quadrix -e -q bytes.bin bytes.b64
     run quadrix16 -d -q bytes.b64 bytes16.bin
     cmp -s "$work/bytes.bin" "$work/bytes16.bin" || fail "$bin: quadrix16 does not decode what quadrix encodes"
@@ -72,7 +79,7 @@ check_programs() {
     run quadrix -eq abc.txt abc.b64
     [ "$(cat "$work/abc.b64")" = YWJj ] || fail "$bin: abc does not encode to YWJj"
     local banner
-    banner=$("$bin/quadrix" -q -h </dev/null | head -1) || true
+    banner=$("${launcher[@]}" "$bin/quadrix" -q -h </dev/null | head -1) || true
     [ "$banner" = "QUADRIX $version  MIME base 64 file converter  (c) 2026 the QUADRIX authors" ] ||
         fail "$bin: banner $banner"
 }
@@ -144,7 +151,6 @@ command -v file >/dev/null || fail "file missing (package file)"
 step "cpack -G DEB"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$scratch/cpack.log")"
-arch=$(dpkg --print-architecture)
 deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
 
@@ -154,6 +160,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "package architecture $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(field Depends)"
+! grep -q -e ':' -e '-cross' <<<"$(field Depends)" || fail "dependencies name cross packages: $(field Depends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
 
 step "dpkg -c and dpkg -x into a scratch root"
@@ -184,6 +191,7 @@ fi
 if [ "$system_install" = --system-install ]; then
     step "apt-get install of the package, and removal"
     [ "$(id -u)" = 0 ] || fail "--system-install needs root"
+    [ "$arch" = "$(dpkg --print-architecture)" ] || fail "--system-install: a package for $arch"
     dpkg -s quadrix >/dev/null 2>&1 && fail "quadrix is installed already; not touching it"
     apt=(apt-get -q -y -o DPkg::Lock::Timeout=300)
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" install "$deb" >/dev/null

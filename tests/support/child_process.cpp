@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "launcher.h"
+
 namespace quadrix::test {
 namespace {
 
@@ -23,7 +25,7 @@ bool drop_privileges() {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(const std::string& program, char** argv, const std::string& folder,
+[[noreturn]] void become_program(char** argv, const std::string& folder,
                                  const ChildOptions& options, int output) {
     const int input =
         options.standard_input >= 0 ? options.standard_input : ::open("/dev/null", O_RDONLY);
@@ -49,7 +51,7 @@ bool drop_privileges() {
             ::_exit(127);
         }
     }
-    ::execv(program.c_str(), argv);
+    ::execv(argv[0], argv);
     ::_exit(127);
 }
 
@@ -73,8 +75,7 @@ bool read_some(Child& child) {
 
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = launch_words(program, arguments);
     std::vector<char*> argv = argument_vector(words);
 
     Child child;
@@ -87,7 +88,7 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     }
     child.pid = ::fork();
     if (child.pid == 0) {
-        become_program(program, argv.data(), folder, options, ends[1]);
+        become_program(argv.data(), folder, options, ends[1]);
     }
     ::close(ends[1]);
     child.output = ends[0];
@@ -136,6 +137,7 @@ RunResult finish_program(Child& child) {
         }
     }
     result.output = child.seen;
+    result.raw_output = child.seen;
     return result;
 }
 

@@ -3,7 +3,9 @@
 // point of the run: send a signal, close the pipe, or just wait.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -15,12 +17,13 @@ namespace quadrix::test {
 
 struct ChildOptions {
     // Largest file the child may write (RLIMIT_FSIZE); 0 for no limit. A
-    // write past it fails with EFBIG, as on a disk that has filled.
+    // write past it fails with EFBIG, as on a disk that has filled. POSIX
+    // only: Windows has no such limit.
     std::uint64_t file_size_limit = 0;
     // Standard output's pipe holds one page only, so a child that writes
     // more than that, unread, waits inside its write.
     bool small_pipe = false;
-    bool ignore_sigpipe = false;
+    bool ignore_sigpipe = false;  // POSIX; Windows has no SIGPIPE
     // Descriptors closed just before the program starts, as a parent may
     // leave standard input, output or error closed.
     std::vector<int> closed_descriptors;
@@ -38,8 +41,13 @@ struct ChildOptions {
 bool can_run_unprivileged();
 
 struct Child {
+#if defined(_WIN32)
+    void* process = nullptr;  // the child's process HANDLE
+    void* output = nullptr;   // read end of the child's standard output
+#else
     pid_t pid = -1;
-    int output = -1;   // read end of the child's standard output
+    int output = -1;  // read end of the child's standard output
+#endif
     std::string seen;  // standard output read so far
 };
 

@@ -14,12 +14,17 @@ class ConsoleCapture {
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-    // Everything the console wrote so far.
+    // Everything the console wrote so far, with "\n" line ends (on Windows
+    // each must have come as CR LF).
     std::string text();
 
   private:
     ScratchDir dir_;
+#if defined(_WIN32)
+    void* saved_stdout_ = nullptr;  // the HANDLE standard output had
+#else
     int saved_stdout_ = -1;
+#endif
 };
 
 }  // namespace quadrix::test

@@ -4,6 +4,7 @@
 
 #include "engine/code_tables.h"
 #include "support/conversion.h"
+#include "support/host.h"
 
 namespace quadrix::test {
 
@@ -20,7 +21,8 @@ std::string convert_in_process(RunState& state, const BulkKernel* kernel, char m
         return {};
     }
     EXPECT_TRUE(result.closed);
-    return read_file(dir.file("out"));
+    const std::string written = read_file(dir.file("out"));
+    return mode == 'e' ? lines_of_host_text(written) : written;
 }
 
 std::string kernel_label(const BulkKernel* kernel) {

@@ -11,8 +11,9 @@
 namespace quadrix::test {
 
 // Converts `input` the way the run driver does, with `kernel` (null: the
-// per-value path alone), and returns the output file's bytes. `state`
-// keeps the counters for inspection.
+// per-value path alone), and returns the output file's bytes: when
+// encoding, its text with "\n" line ends (on Windows each must have been
+// CR LF). `state` keeps the counters for inspection.
 std::string convert_in_process(RunState& state, const BulkKernel* kernel, char mode,
                                const std::string& input,
                                TextRule rule = TextRule::drop_cr_before_lf,

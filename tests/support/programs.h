@@ -37,15 +37,24 @@ inline std::vector<std::string> both_programs_with_each_kernel() {
     return programs;
 }
 
+// The program's name without a ".exe" (which no test name may hold).
+inline std::string program_stem(const std::string& path) {
+    std::string stem = program_name(path);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".exe") == 0) {
+        stem.resize(stem.size() - 4);
+    }
+    return stem;
+}
+
 // A test name part: the program's name, and for a kernel build its kernel's.
 inline std::string program_label(const std::string& path) {
     const std::string builds = std::string(QUADRIX_KERNEL_BUILDS) + "/";
     if (path.compare(0, builds.size(), builds) != 0) {
-        return program_name(path);
+        return program_stem(path);
     }
     const std::string kernel =
         path.substr(builds.size(), path.find('/', builds.size()) - builds.size());
-    return program_name(path) + "_" + kernel;
+    return program_stem(path) + "_" + kernel;
 }
 
 }  // namespace quadrix::test

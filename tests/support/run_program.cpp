@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "launcher.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
@@ -16,9 +17,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     const std::string out_path = io.file("stdout");
     write_file(in_path, input);
 
-    std::vector<std::string> words;
-    words.push_back(program);
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = launch_words(program, arguments);
     std::vector<char*> argv = argument_vector(words);
 
     RunResult result;
@@ -30,7 +29,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
             ::chdir(folder.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -42,6 +41,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         }
     }
     result.output = read_file(out_path);
+    result.raw_output = result.output;
     return result;
 }
 

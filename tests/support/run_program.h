@@ -10,7 +10,9 @@ namespace quadrix::test {
 struct RunResult {
     int status = -1;     // exit status, or -1 when it did not exit normally
     int signal = 0;      // the signal that ended it, if one did
-    std::string output;  // everything written to standard output
+    std::string output;  // everything written to standard output, "\n" line ends
+    // The same bytes as written: on Windows with the CR LF line ends of text.
+    std::string raw_output;
 };
 
 // `input` is fed through a file, so the child sees its end at once after it.

@@ -8,8 +8,30 @@
 #include <iterator>
 #include <random>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace quadrix::test {
 
+#if defined(_WIN32)
+// Windows has no mkdtemp: a name from the process and a counter, taken once
+// it could be made. Forward slashes, so that file() joins names the same way.
+ScratchDir::ScratchDir() {
+    static unsigned made = 0;
+    const std::string base = std::filesystem::temp_directory_path().generic_string();
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::string name = base + "/quadrix-test-" + std::to_string(::GetCurrentProcessId()) +
+                                 "-" + std::to_string(made++);
+        std::error_code error;
+        if (std::filesystem::create_directory(name, error)) {
+            path_ = name;
+            return;
+        }
+    }
+    ADD_FAILURE() << "cannot make a scratch folder";
+}
+#else
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quadrix-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -17,6 +39,7 @@ ScratchDir::ScratchDir() {
     }
     path_ = pattern;
 }
+#endif
 
 ScratchDir::~ScratchDir() {
     std::error_code ignored;

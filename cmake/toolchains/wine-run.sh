@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs a Windows program of the build under wine: wine-run.sh STATE_DIR
+# PROGRAM [ARGUMENT...]. The wine prefix lives in STATE_DIR, made once (under
+# a lock: tests start many at a time), and one wine server is kept running
+# between the programs so that each start costs little.
+set -eu
+state=$1
+shift
+export WINEPREFIX="$state/prefix"
+export WINEDEBUG=-all
+# No debugger dialog for a program that crashes, and no Mono or Gecko
+# installers when the prefix is made: none is needed.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+mkdir -p "$state"
+(
+    flock 9
+    # Nothing started here may keep the lock (9>&-) or the caller's output.
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    fi
+    # The server stays up for a minute after its last program. When it is
+    # new, a first program starts wine's own services, which live as long
+    # as the server: a caller reading the output to its end would wait for
+    # them if they had it.
+    if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
+        wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$state/lock"
+exec wine "$@"

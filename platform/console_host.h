@@ -1,0 +1,25 @@
+// The host's side of the console: standard output and input as the system
+// has them. platform/console.cpp keeps the buffers, the formatting and the
+// line reading on top; platform/posix and platform/windows implement these.
+#pragma once
+
+#include <cstddef>
+
+namespace quadrix {
+
+// Whether standard output is a terminal (a console window), which sees each
+// line as it ends.
+bool console_output_is_terminal();
+
+// Writes to standard output as text: each "\n" as the host's line end.
+// Failed writes are dropped: there is nowhere left to report them.
+void write_console_bytes(const char* bytes, std::size_t count);
+
+// Reads up to `size` bytes of standard input: the count, or 0 at its end
+// (a read error ends it too).
+std::size_t read_console_bytes(unsigned char* buffer, std::size_t size);
+
+// Milliseconds of a clock that only goes forward.
+long long console_clock_ms();
+
+}  // namespace quadrix

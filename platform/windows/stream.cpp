@@ -1,0 +1,147 @@
+#include <windows.h>
+
+#include "platform/console.h"
+#include "platform/stream_host.h"
+#include "platform/windows/file_write.h"
+
+namespace quadrix {
+namespace {
+
+// Others may read and write a file while it is open here, as with the
+// runtime's fopen.
+constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A file's identity: the volume it is on and its index there. Every name and
+// hard link that leads to the file gives the same pair, whatever its
+// spelling: letter case, "." and ".." steps, either slash.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD index_high = 0;
+    DWORD index_low = 0;
+};
+
+bool identify(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return false;
+    }
+    identity = FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (attributes != nullptr) {
+        *attributes = info.dwFileAttributes;
+    }
+    return true;
+}
+
+bool is_same_file(HANDLE file, const Stream* other) {
+    FileIdentity mine;
+    FileIdentity theirs;
+    return other != nullptr && identify(file, mine) && identify(other->file, theirs) &&
+           mine.volume == theirs.volume && mine.index_high == theirs.index_high &&
+           mine.index_low == theirs.index_low;
+}
+
+// True when `name` already leads to the file of `other`. The name is opened
+// for its attributes only, so nothing is created, changed or locked.
+bool names_file_of(const char* name, const Stream* other) {
+    if (other == nullptr) {
+        return false;
+    }
+    const HANDLE file = ::CreateFileA(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool same = is_same_file(file, other);
+    ::CloseHandle(file);
+    return same;
+}
+
+}  // namespace
+
+bool open_file_for_reading(const char* name, FileHandle& file_handle) {
+    const HANDLE file = ::CreateFileA(name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // A folder is no input (it can be opened where backup rights allow it).
+    FileIdentity identity;
+    DWORD attributes = 0;
+    if (::GetFileType(file) == FILE_TYPE_DISK && identify(file, identity, &attributes) &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(file);
+        return false;
+    }
+    file_handle = file;
+    return true;
+}
+
+// The output is tested against the file kept apart before it is opened for
+// writing, and again once it is open (the name might have been given to
+// another file in between). It is opened without emptying it, so a file that
+// turns out to be the one kept apart is left as it was; a file on disk is
+// emptied only after both tests.
+OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
+                                  FileHandle& file_handle) {
+    if (names_file_of(name, keep_apart)) {
+        return OpenOutcome::same_file;
+    }
+    const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return OpenOutcome::failed;
+    }
+    if (is_same_file(file, keep_apart)) {
+        ::CloseHandle(file);
+        return OpenOutcome::same_file;
+    }
+    // Windows refuses to write a read-only file; so does the program where
+    // the host would let it (wine run by root does).
+    FileIdentity identity;
+    DWORD attributes = 0;
+    const bool on_disk = ::GetFileType(file) == FILE_TYPE_DISK;
+    LARGE_INTEGER size{};
+    if (on_disk &&
+        (!identify(file, identity, &attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
+         (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && !::SetEndOfFile(file)))) {
+        ::CloseHandle(file);
+        return OpenOutcome::failed;
+    }
+    file_handle = file;
+    return OpenOutcome::opened;
+}
+
+long long read_file_bytes(FileHandle file, unsigned char* buffer, std::size_t capacity) {
+    DWORD got = 0;
+    if (::ReadFile(file, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+        return got;
+    }
+    // A pipe whose writer has gone ends the data like the end of a file.
+    const DWORD error = ::GetLastError();
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+bool write_file_bytes(FileHandle file, const unsigned char* bytes, std::size_t count, bool text) {
+    return write_to_handle(file, bytes, count, text);
+}
+
+bool close_file(FileHandle file) {
+    return ::CloseHandle(file) != 0;
+}
+
+// A file on disk never keeps a read waiting; a pipe does when it holds
+// nothing yet, and a console may.
+void flush_console_before_waiting(FileHandle file) {
+    if (!console_holds_output()) {
+        return;
+    }
+    DWORD ready = 0;
+    const DWORD type = ::GetFileType(file);
+    if (type == FILE_TYPE_CHAR ||
+        (type == FILE_TYPE_PIPE &&
+         (!::PeekNamedPipe(file, nullptr, 0, nullptr, &ready, nullptr) || ready == 0))) {
+        console_flush();
+    }
+}
+
+}  // namespace quadrix

@@ -1,0 +1,43 @@
+// The run-time choice of kernel: the one the program takes is the one the
+// CPU's features call for, the AVX2 kernel runs on x86 targets only, and a
+// build that names the kernel its test machine must get gets that one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/kernel_registry.h"
+#include "platform/cpu_features.h"
+
+namespace quadrix::test {
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+constexpr bool x86_target = true;
+#else
+constexpr bool x86_target = false;
+#endif
+
+TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
+    EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
+    if (!x86_target) {
+        EXPECT_FALSE(cpu_runs_avx2());
+        EXPECT_EQ(kernel_named(avx2_kernel.name), nullptr) << "no AVX2 kernel on this target";
+    }
+}
+
+TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
+    const BulkKernel* expected = x86_target && cpu_runs_avx2() ? &avx2_kernel : &portable_kernel;
+    EXPECT_EQ(fastest_kernel(), expected) << "chosen: " << kernel_name(fastest_kernel())
+                                          << ", AVX2 " << (cpu_runs_avx2() ? "present" : "absent");
+}
+
+#ifdef QUADRIX_EXPECTED_KERNEL
+// Set for builds whose tests run on a known (emulated) CPU.
+TEST(KernelChoice, ChosenKernelIsTheOneThisTestMachineMustGet) {
+    EXPECT_EQ(kernel_name(fastest_kernel()), QUADRIX_EXPECTED_KERNEL);
+    EXPECT_EQ(kernel_named(QUADRIX_EXPECTED_KERNEL), fastest_kernel());
+}
+#endif
+
+}  // namespace
+}  // namespace quadrix::test

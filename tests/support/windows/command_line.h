@@ -1,0 +1,24 @@
+// Starting a program on Windows: its command line, quoted the way the
+// runtime's argument splitting takes it apart again.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace quadrix::test {
+
+// `program` and `arguments` as one command line: each word that is empty or
+// holds a blank, a tab or a quote goes in quotes, with the backslashes
+// before a quote (or the closing one) doubled and each quote escaped.
+std::string command_line(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts `program` in `folder` with the given standard input and output
+// (both inheritable; standard error stays the test's own). False when it
+// cannot be started, as a test failure.
+bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& folder, HANDLE input, HANDLE output,
+                        PROCESS_INFORMATION& started);
+
+}  // namespace quadrix::test
