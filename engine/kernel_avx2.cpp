@@ -450,7 +450,7 @@ struct Held {
 // 32), and moves `from` past them, or to the end of what is held.
 void pack_held(Held& held, unsigned char* out) {
     const __m256i values =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(held.values + held.from));
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.values + held.from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
     held.from = held.waiting() < step_text ? held.count : held.from + step_text;
 }
