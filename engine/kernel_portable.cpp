@@ -74,22 +74,32 @@ constexpr EncodePairs encode_pairs = make_encode_pairs();
 static_assert(encode_pairs.characters[0] == ('A' | 'A' << 8));
 static_assert(encode_pairs.characters[4095] == ('/' | '/' << 8));
 
-// Two groups, 6 bytes read with one 8-byte load, to their 8 characters,
-// the first in the low byte.
-inline std::uint64_t encode_two_groups(const unsigned char* in) {
+// Writes two characters, the first from the low byte of `characters`.
+inline void store_pair(unsigned char* out, std::uint16_t characters) {
+    if constexpr (!little_endian) {
+        characters = static_cast<std::uint16_t>(characters << 8 | characters >> 8);
+    }
+    std::memcpy(out, &characters, sizeof characters);
+}
+
+// Two groups, 6 bytes read with one 8-byte load, to their 8 characters.
+// Each look-up's two characters are stored as they come: four 2-byte
+// stores cost fewer instructions than shifting the four into one word, and
+// the steps are short of instructions, not of stores (15 % faster).
+inline void encode_two_groups(const unsigned char* in, unsigned char* out) {
     // The 48 bits of the two groups, most significant first, from bit 63 down.
     const std::uint64_t bits = load_first_highest(in);
-    return std::uint64_t{encode_pairs.characters[bits >> 52]} |
-           std::uint64_t{encode_pairs.characters[(bits >> 40) & 0xFFFu]} << 16 |
-           std::uint64_t{encode_pairs.characters[(bits >> 28) & 0xFFFu]} << 32 |
-           std::uint64_t{encode_pairs.characters[(bits >> 16) & 0xFFFu]} << 48;
+    store_pair(out, encode_pairs.characters[bits >> 52]);
+    store_pair(out + 2, encode_pairs.characters[(bits >> 40) & 0xFFFu]);
+    store_pair(out + 4, encode_pairs.characters[(bits >> 28) & 0xFFFu]);
+    store_pair(out + 6, encode_pairs.characters[(bits >> 16) & 0xFFFu]);
 }
 
 // One group, reading its 3 bytes only.
 inline void encode_one_group(const unsigned char* in, unsigned char* out) {
     const std::uint32_t bits = group_of_bytes(in[0], in[1], in[2]);
-    store_lowest_first(out, std::uint32_t{encode_pairs.characters[bits >> 12]} |
-                                std::uint32_t{encode_pairs.characters[bits & 0xFFFu]} << 16);
+    store_pair(out, encode_pairs.characters[bits >> 12]);
+    store_pair(out + 2, encode_pairs.characters[bits & 0xFFFu]);
 }
 
 // Groups 0 to 13 in pairs (the last load reads bytes 36 to 43 of the 45),
@@ -99,7 +109,7 @@ void encode_lines_portable(const unsigned char* in, std::size_t lines, unsigned 
     static_assert(6 * (pairs_per_line - 1) + 8 <= line_bytes, "the loads stay in the line");
     for (std::size_t line = 0; line < lines; ++line, in += line_bytes, out += line_text_bytes) {
         for (std::size_t pair = 0; pair < pairs_per_line; ++pair) {
-            store_lowest_first(out + 8 * pair, encode_two_groups(in + 6 * pair));
+            encode_two_groups(in + 6 * pair, out + 8 * pair);
         }
         encode_one_group(in + line_bytes - 3, out + line_length - 4);
         out[line_length] = '\n';
@@ -150,14 +160,30 @@ inline std::uint32_t group_at(const unsigned char* in) {
            place_tables.place[2][in[2]] | place_tables.place[3][in[3]];
 }
 
+// The 4 characters at `in` as one number, the first lowest.
+inline std::uint32_t load_characters(const unsigned char* in) {
+    std::uint32_t word;
+    std::memcpy(&word, in, sizeof word);
+    return little_endian ? word : static_cast<std::uint32_t>(swap_bytes(word) >> 32);
+}
+
+// group_at for the characters of a word (the first lowest), taken out by
+// shifts where group_at loads them one by one.
+inline std::uint32_t group_of_characters(std::uint32_t characters) {
+    return place_tables.place[0][characters & 0xFFu] |
+           place_tables.place[1][(characters >> 8) & 0xFFu] |
+           place_tables.place[2][(characters >> 16) & 0xFFu] |
+           place_tables.place[3][characters >> 24];
+}
+
 inline void put_three(std::uint32_t bytes, unsigned char* out) {
     out[0] = static_cast<unsigned char>(bytes);
     out[1] = static_cast<unsigned char>(bytes >> 8);
     out[2] = static_cast<unsigned char>(bytes >> 16);
 }
 
-// A full line of alphabet characters decodes with one branch for the whole
-// line: its input (and a CR LF after it) must be there, and room for its
+// A full line of alphabet characters decodes with one branch per pair of
+// groups: its input (and a CR LF after it) must be there, and room for its
 // bytes: the last 8-byte store ends inside them.
 constexpr std::size_t line_step_input = line_length + 2;
 constexpr std::size_t line_step_output = line_bytes;
@@ -166,17 +192,27 @@ static_assert(6 * (groups_per_line / 2 - 1) + 8 <= line_step_output);
 // The line_length characters at `in` to their line_bytes bytes; false when
 // any of them is outside the alphabet, and then what was written does not
 // count.
+//
+// Each character costs a table load; loading the character itself as well
+// makes two loads a character, and the loads are then what the step waits
+// for, while taking all of them out of words makes it wait for the shifts.
+// Half of each kind keeps both busy: the first group of each pair is loaded
+// byte by byte, the second as one word (in the kernel benchmark, 10 %
+// faster than bytes alone and 18 % faster than words alone).
+// A branch per pair, not one mark or-ed over the line, leaves the compiler
+// registers enough for the pairs.
 inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
-    std::uint32_t marks = 0;
     for (std::size_t pair = 0; pair < groups_per_line / 2; ++pair, in += 8, out += 6) {
         const std::uint32_t first = group_at(in);
-        const std::uint32_t second = group_at(in + 4);
-        marks |= first | second;
+        const std::uint32_t second = group_of_characters(load_characters(in + 4));
+        if (has_outside(first | second)) {
+            return false;
+        }
         store_lowest_first(out, first | std::uint64_t{second} << 24);
     }
     const std::uint32_t last = group_at(in);
     put_three(last, out);
-    return !has_outside(marks | last);
+    return !has_outside(last);
 }
 
 // The length of a line end at `in` (LF or CR LF), 0 for none; reads 2 bytes.
@@ -203,18 +239,18 @@ bool runs_everywhere() {
 void encode_groups_portable(const unsigned char* in, std::size_t groups, unsigned char* out) {
     // Pairs while the 8-byte load stays within the groups' bytes.
     for (; groups >= 3; groups -= 2, in += 6, out += 8) {
-        store_lowest_first(out, encode_two_groups(in));
+        encode_two_groups(in, out);
     }
     for (; groups > 0; --groups, in += 3, out += 4) {
         encode_one_group(in, out);
     }
 }
 
-// Three ways, the fastest first: whole lines with one branch each; groups
-// with one branch each, each followed by at most one character below '+'
-// (a blank, tab or line end between groups) skipped on the way; and,
-// where characters outside the alphabet lie inside a group, that group
-// gathered one character at a time.
+// Three ways, the fastest first: whole lines with a branch per pair of
+// groups; groups with one branch each, each followed by at most one
+// character below '+' (a blank, tab or line end between groups) skipped on
+// the way; and, where characters outside the alphabet lie inside a group,
+// that group gathered one character at a time.
 DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::size_t max_groups,
                               bool stop_at_26, unsigned char* out, std::size_t room) {
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
@@ -251,18 +287,20 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
             ++groups;
             pos += 4;
             consumed = pos;
-            const unsigned char next = in[pos];
-            if (next == '\n') {
-                ++pos;
-                line_ended = true;
-                break;
-            }
             // A branch, not a sum: the next group's loads then need not wait
             // for this byte, and a blank after every group (or after every
             // fifth) is a pattern the branch predictor learns. Every byte
-            // below '+' is outside the alphabet.
-            if (next < '+' && !(next == 26 && stop_at_26)) [[unlikely]] {
-                ++pos;
+            // below '+' is outside the alphabet, the line feed among them.
+            const unsigned char next = in[pos];
+            if (next < '+') [[unlikely]] {
+                if (next == '\n') {
+                    ++pos;
+                    line_ended = true;
+                    break;
+                }
+                if (!(next == 26 && stop_at_26)) {
+                    ++pos;
+                }
             }
         }
         if (line_ended) {
