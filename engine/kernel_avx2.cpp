@@ -437,30 +437,29 @@ bool holds_26(__m256i codes) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))) != 0;
 }
 
-// The held values and where packing stands in them.
-struct Held {
-    alignas(32) unsigned char values[held_capacity + held_spare];
-    std::size_t count = 0;  // values stored
-    std::size_t from = 0;   // the first not yet packed
-    bool empty() const { return count == from; }
-    std::size_t waiting() const { return count - from; }
+// The held values: a store on the stack; how many are stored and where
+// packing stands in them are the decoder's own variables, so that they stay
+// in registers.
+struct HeldValues {
+    alignas(32) unsigned char value[held_capacity + held_spare];
 };
 
 // Packs the 32 held values from `from` on to 24 bytes at `out` (writing
-// 32), and moves `from` past them, or to the end of what is held.
-void pack_held(Held& held, unsigned char* out) {
-    const __m256i values =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.values + held.from));
+// 32) and moves `from` past them; 32 or more must be waiting.
+__attribute__((always_inline)) inline void pack_held_step(const HeldValues& held, std::size_t& from,
+                                                          unsigned char* out) {
+    const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.value + from));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
-    held.from = held.waiting() < step_text ? held.count : held.from + step_text;
+    from += step_text;
 }
 
 // Moves the values not yet packed back to the start when the end is near.
-void move_held_back(Held& held) {
-    if (held.from >= held_capacity - held_lag - 2 * step_text) {
-        std::memcpy(held.values, held.values + held.from, held_lag + 3 * step_text);
-        held.count -= held.from;
-        held.from = 0;
+__attribute__((always_inline)) inline void move_held_back(HeldValues& held, std::size_t& count,
+                                                          std::size_t& from) {
+    if (from >= held_capacity - held_lag - 2 * step_text) {
+        std::memcpy(held.value, held.value + from, held_lag + 3 * step_text);
+        count -= from;
+        from = 0;
     }
 }
 
@@ -478,29 +477,40 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     // and a line after it.
     constexpr std::size_t loop_input = 3 * step_text;
     constexpr std::size_t loop_groups = (held_lag + 3 * step_text) / 4 + groups_per_line;
-    static_assert(
-        3 * loop_groups + step_text >= 3 * ((held_lag + step_text) / 4) + line_step_output,
-        "the room asked for holds what is held and a line after it");
+    constexpr std::size_t loop_output = 3 * loop_groups + step_text;
+    static_assert(loop_output >= 3 * ((held_lag + step_text) / 4) + line_step_output,
+                  "the room asked for holds what is held and a line after it");
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
+    // The loop runs while pos <= last_pos and groups <= last_groups, which
+    // leave loop_input bytes to read, loop_groups to take and loop_output
+    // bytes of room.
+    const bool loop_fits = length >= loop_input && limit >= loop_groups && room >= loop_output;
+    const std::size_t last_pos = loop_fits ? length - loop_input : 0;
+    const std::size_t last_groups = !loop_fits ? 0
+                                    : limit - loop_groups < (room - loop_output) / 3
+                                        ? limit - loop_groups
+                                        : (room - loop_output) / 3;
     std::size_t groups = 0;
     // The next byte to look at; the held values are the last alphabet
     // characters before it.
     std::size_t pos = 0;
-    Held held;
-    unsigned blocks_to_line_look = 0;
+    HeldValues held;
+    std::size_t held_count = 0;  // values stored
+    std::size_t held_from = 0;   // the first not yet packed
+    // Blocks to go before the next look for a line feed; none left at 0 or below.
+    int blocks_to_line_look = 0;
     bool line_start = false;  // pos is right after a line feed, looked for
-    while (length - pos >= loop_input && limit - groups >= loop_groups &&
-           room - 3 * groups >= 3 * loop_groups + step_text) {
+    while (loop_fits && pos <= last_pos && groups <= last_groups) {
         unsigned char* const to = out + 3 * groups;
-        if (held.empty()) {
-            held.count = held.from = 0;
+        if (held_count == held_from) {
+            held_count = held_from = 0;
             const std::size_t line_end = take_full_line(in + pos, to);
             if (line_end > 0) {
                 groups += groups_per_line;
                 pos += line_length + line_end - 1;
                 continue;
             }
-        } else if (line_start && held.waiting() % 4 == 0) {
+        } else if (line_start && (held_count - held_from) % 4 == 0) {
             // A clean line here ends the holding: the held values packed,
             // the last step's spare bytes overwritten by the line.
             line_start = false;
@@ -512,12 +522,18 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                                 reinterpret_cast<const __m256i*>(in + pos + second_step_text)),
                             second);
             if (outside == 0) {
-                while (!held.empty()) {
-                    const std::size_t packed =
-                        held.waiting() < step_text ? held.waiting() : step_text;
-                    pack_held(held, out + 3 * groups);
-                    groups += packed / 4;
+                while (held_count - held_from >= step_text) {
+                    pack_held_step(held, held_from, out + 3 * groups);
+                    groups += step_groups;
                 }
+                if (held_count > held_from) {
+                    // The last few, whole groups: the line's stores go over
+                    // the rest of the 32 bytes.
+                    const std::size_t last = held_count - held_from;
+                    pack_held_step(held, held_from, out + 3 * groups);
+                    groups += last / 4;
+                }
+                held_count = held_from = 0;
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * groups), pack_32(first));
                 _mm256_storeu_si256(
                     reinterpret_cast<__m256i*>(out + 3 * groups + second_step_bytes),
@@ -529,7 +545,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
             }
             blocks_to_line_look = blocks_between_line_looks;
         }
-        if (!held.empty() && blocks_to_line_look > 0) {
+        if (held_count != held_from && blocks_to_line_look > 0) {
             // Holding: two blocks a step, then a step of 32 values packed
             // (or two) where enough are held behind them.
             const __m256i codes_0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
@@ -543,19 +559,19 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 (holds_26(codes_0) || holds_26(codes_1))) {
                 break;
             }
-            held.count = hold_kept(values_0, ~outside_0, held.values, held.count);
-            held.count = hold_kept(values_1, ~outside_1, held.values, held.count);
+            held_count = hold_kept(values_0, ~outside_0, held.value, held_count);
+            held_count = hold_kept(values_1, ~outside_1, held.value, held_count);
             pos += 2 * step_text;
-            blocks_to_line_look = blocks_to_line_look > 2 ? blocks_to_line_look - 2 : 0;
-            if (held.waiting() >= held_lag + step_text) {
-                pack_held(held, out + 3 * groups);
-                pack_held(held, out + 3 * groups + step_bytes);
+            blocks_to_line_look -= 2;
+            if (held_count - held_from >= held_lag + step_text) {
+                pack_held_step(held, held_from, to);
+                pack_held_step(held, held_from, to + step_bytes);
                 groups += 2 * step_groups;
-            } else if (held.waiting() >= held_lag) {
-                pack_held(held, to);
+            } else if (held_count - held_from >= held_lag) {
+                pack_held_step(held, held_from, to);
                 groups += step_groups;
             }
-            move_held_back(held);
+            move_held_back(held, held_count, held_from);
             continue;
         }
         const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
@@ -564,7 +580,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         if (stop_at_26 && outside != 0 && holds_26(codes)) {
             break;
         }
-        if (held.empty() && outside == 0) {
+        if (held_count == held_from && outside == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pack_32(values));
             groups += step_groups;
             pos += step_text;
@@ -574,7 +590,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         unsigned keep = ~outside;
         std::size_t taken = step_text;
         line_start = false;
-        if (blocks_to_line_look == 0) {
+        if (blocks_to_line_look <= 0) {
             const auto feeds = static_cast<unsigned>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
             if (feeds != 0) {
@@ -585,15 +601,16 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         } else {
             --blocks_to_line_look;
         }
-        held.count = hold_kept(values, keep, held.values, held.count);
+        held_count = hold_kept(values, keep, held.value, held_count);
         pos += taken;
-        if (held.waiting() >= held_lag) {
-            pack_held(held, to);
+        if (held_count - held_from >= held_lag) {
+            pack_held_step(held, held_from, to);
             groups += step_groups;
         }
-        move_held_back(held);
+        move_held_back(held, held_count, held_from);
     }
-    const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.waiting()) : 0;
+    const std::size_t consumed =
+        groups > 0 ? end_of_last_group(in, pos, held_count - held_from) : 0;
     const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
                                                stop_at_26, out + 3 * groups, room - 3 * groups);
     return DecodeRun{consumed + tail.consumed, groups + tail.groups};
