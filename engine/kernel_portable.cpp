@@ -225,9 +225,9 @@ inline std::size_t line_end_at(const unsigned char* in) {
 // line holds other characters, the failed tries cost little.
 constexpr unsigned lines_between_tries = 16;
 
-// Group steps run while a group and the byte after it can be read and a
-// 4-byte store fits.
-constexpr std::size_t group_step_input = 5;
+// Group steps run while a group and the two bytes after it can be read and
+// a 4-byte store fits.
+constexpr std::size_t group_step_input = 6;
 constexpr std::size_t group_step_output = 4;
 
 bool runs_everywhere() {
@@ -246,13 +246,17 @@ void encode_groups_portable(const unsigned char* in, std::size_t groups, unsigne
     }
 }
 
+namespace {
+
 // Three ways, the fastest first: whole lines with a branch per pair of
-// groups; groups with one branch each, each followed by at most one
-// character below '+' (a blank, tab or line end between groups) skipped on
-// the way; and, where characters outside the alphabet lie inside a group,
-// that group gathered one character at a time.
-DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::size_t max_groups,
-                              bool stop_at_26, unsigned char* out, std::size_t room) {
+// groups; groups with one branch each, the characters below '+' after each
+// (a blank, tab or CR, a line feed, or one of them and a line feed) skipped
+// on the way; and, where characters outside the alphabet lie inside a
+// group, that group gathered one character at a time. Made once for each
+// value of stop_at_26, so that the steps need not ask it.
+template <bool stop_at_26>
+DecodeRun decode_groups(const unsigned char* in, std::size_t length, std::size_t max_groups,
+                        unsigned char* out, std::size_t room) {
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     std::size_t groups = 0;
     std::size_t consumed = 0;
@@ -278,6 +282,7 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
         steps = steps < limit - groups ? steps : limit - groups;
         steps = steps < fit ? steps : fit;
         bool line_ended = false;
+#pragma GCC unroll 4
         for (; steps > 0; --steps) {
             const std::uint32_t bytes = group_at(in + pos);
             if (has_outside(bytes)) {
@@ -290,23 +295,31 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
             // A branch, not a sum: the next group's loads then need not wait
             // for this byte, and a blank after every group (or after every
             // fifth) is a pattern the branch predictor learns. Every byte
-            // below '+' is outside the alphabet, the line feed among them.
-            const unsigned char next = in[pos];
+            // below '+' is outside the alphabet, the line feed among them;
+            // one other may come before the line feed (a blank, tab or CR).
+            unsigned char next = in[pos];
             if (next < '+') [[unlikely]] {
+                if (next != '\n') {
+                    if (next == 26 && stop_at_26) {
+                        continue;
+                    }
+                    next = in[++pos];
+                }
                 if (next == '\n') {
                     ++pos;
+                    // Lines go on group by group until the line step is
+                    // tried again.
+                    if (line_pause > 1) {
+                        --line_pause;
+                        continue;
+                    }
+                    line_pause = 0;
                     line_ended = true;
                     break;
-                }
-                if (!(next == 26 && stop_at_26)) {
-                    ++pos;
                 }
             }
         }
         if (line_ended) {
-            if (line_pause > 0) {
-                --line_pause;
-            }
             continue;
         }
         if (groups >= limit) {
@@ -350,6 +363,14 @@ DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::
         consumed = pos;
     }
     return DecodeRun{consumed, groups};
+}
+
+}  // namespace
+
+DecodeRun decode_run_portable(const unsigned char* in, std::size_t length, std::size_t max_groups,
+                              bool stop_at_26, unsigned char* out, std::size_t room) {
+    return stop_at_26 ? decode_groups<true>(in, length, max_groups, out, room)
+                      : decode_groups<false>(in, length, max_groups, out, room);
 }
 
 const BulkKernel portable_kernel = {"portable", runs_everywhere, encode_lines_portable,
