@@ -12,65 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_texts.h"
 #include "engine/kernel_registry.h"
 
 namespace quadrix {
 namespace {
-
-constexpr std::size_t lines = 16 * 1024;  // 720 KiB of bytes, 976 KiB of text
-
-std::vector<unsigned char> random_lines() {
-    std::vector<unsigned char> bytes(lines * line_bytes);
-    std::uint32_t state = 2026;
-    for (unsigned char& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<unsigned char>(state >> 24);
-    }
-    return bytes;
-}
-
-// The decoded texts, all of the same bytes.
-enum class Text { lf, crlf, blanks_inside, every_fourth };
-
-struct TextKind {
-    Text text;
-    const char* name;
-};
-
-constexpr TextKind texts[] = {{Text::lf, "lf"},
-                              {Text::crlf, "crlf"},
-                              {Text::blanks_inside, "blanks_inside"},
-                              {Text::every_fourth, "every_fourth"}};
-
-std::vector<unsigned char> encoded_text(Text kind) {
-    const std::vector<unsigned char> bytes = random_lines();
-    std::vector<unsigned char> lines_text(lines * line_text_bytes);
-    portable_kernel.encode_lines(bytes.data(), lines, lines_text.data());
-    std::vector<unsigned char> text;
-    for (std::size_t line = 0; line < lines; ++line) {
-        const unsigned char* characters = lines_text.data() + line * line_text_bytes;
-        for (std::size_t column = 1; column <= line_length; ++column) {
-            text.push_back(characters[column - 1]);
-            if (kind == Text::blanks_inside && (column == 20 || column == 40)) {
-                text.push_back(' ');
-            }
-            if (kind == Text::every_fourth && column % 4 == 0) {
-                text.push_back(column % 8 == 4 ? ' ' : '\t');
-            }
-        }
-        if (kind == Text::crlf) {
-            text.push_back('\r');
-        }
-        text.push_back('\n');
-        if (kind == Text::blanks_inside && line % 4 == 3) {
-            if (line % 8 == 7) {
-                text.push_back('=');
-            }
-            text.push_back('\n');
-        }
-    }
-    return text;
-}
 
 void encode(benchmark::State& state, const BulkKernel* kernel) {
     if (!kernel->runs_here()) {
@@ -78,9 +24,9 @@ void encode(benchmark::State& state, const BulkKernel* kernel) {
         return;
     }
     const std::vector<unsigned char> bytes = random_lines();
-    std::vector<unsigned char> text(lines * line_text_bytes);
+    std::vector<unsigned char> text(bench_lines * line_text_bytes);
     for (auto _ : state) {
-        kernel->encode_lines(bytes.data(), lines, text.data());
+        kernel->encode_lines(bytes.data(), bench_lines, text.data());
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
     }
@@ -93,7 +39,7 @@ void decode(benchmark::State& state, const BulkKernel* kernel, Text kind) {
         return;
     }
     const std::vector<unsigned char> text = encoded_text(kind);
-    std::vector<unsigned char> bytes(lines * line_bytes);
+    std::vector<unsigned char> bytes(bench_lines * line_bytes);
     for (auto _ : state) {
         const DecodeRun run = kernel->decode_run(text.data(), text.size(), ~std::size_t{0} / 4,
                                                  false, bytes.data(), bytes.size());
