@@ -82,8 +82,8 @@ TEST(ProcessBoundary, ClosedStandardDescriptorsNeverBecomeFiles) {
 }
 
 TEST(ProcessBoundary, ReadOnlyInputNamedAsOutputIsRefusedAsTheInput) {
-    if (!can_run_unprivileged()) {
-        GTEST_SKIP() << "a child cannot be run as user 65534 on this host";
+    if (!can_run_unprivileged(quadrix_program)) {
+        GTEST_SKIP() << "user 65534 cannot run " << quadrix_program << " on this host";
     }
     ScratchDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);

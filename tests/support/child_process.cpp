@@ -95,10 +95,10 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     return child;
 }
 
-bool can_run_unprivileged() {
+bool can_run_unprivileged(const std::string& program) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::_exit(drop_privileges() ? 0 : 1);
+        ::_exit(drop_privileges() && ::access(program.c_str(), X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&

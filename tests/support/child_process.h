@@ -36,9 +36,11 @@ struct ChildOptions {
     int standard_output = -1;
 };
 
-// Whether a child can be made to run as user 65534 here (it can when the
-// tests run as root outside a user namespace that lacks that user).
-bool can_run_unprivileged();
+// Whether a child can be made to run `program` as user 65534 here: it can
+// when the tests run as root outside a user namespace that lacks that user,
+// and the program is where that user may run it (not below a folder only
+// its owner may enter, as a private temporary folder is).
+bool can_run_unprivileged(const std::string& program);
 
 struct Child {
 #if defined(_WIN32)
