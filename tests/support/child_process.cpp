@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "launcher.h"
@@ -55,7 +54,8 @@ bool drop_privileges() {
     ::_exit(127);
 }
 
-// Reads one chunk into `seen`; false at the end of the output.
+}  // namespace
+
 bool read_some(Child& child) {
     char chunk[4096];
     for (;;) {
@@ -70,8 +70,6 @@ bool read_some(Child& child) {
         return true;
     }
 }
-
-}  // namespace
 
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
@@ -103,15 +101,6 @@ bool can_run_unprivileged(const std::string& program) {
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
-}
-
-bool read_until_returns(Child& child, int count) {
-    while (std::count(child.seen.begin(), child.seen.end(), '\r') < count) {
-        if (!read_some(child)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void close_output(Child& child) {

@@ -57,6 +57,9 @@ struct Child {
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options = {});
 
+// Reads one chunk of standard output into `seen`; false at its end.
+bool read_some(Child& child);
+
 // Reads standard output until `count` carriage returns have been seen.
 // False when the output ended first.
 bool read_until_returns(Child& child, int count);

@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
-
 #include "support/host.h"
 #include "support/windows/command_line.h"
 
 namespace quadrix::test {
-namespace {
 
-// Reads one chunk into `seen`; false at the end of the output.
 bool read_some(Child& child) {
     char chunk[4096];
     DWORD got = 0;
@@ -22,8 +18,6 @@ bool read_some(Child& child) {
     child.seen.append(chunk, got);
     return true;
 }
-
-}  // namespace
 
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
@@ -54,15 +48,6 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     ::CloseHandle(write_end);
     ::CloseHandle(input);
     return child;
-}
-
-bool read_until_returns(Child& child, int count) {
-    while (std::count(child.seen.begin(), child.seen.end(), '\r') < count) {
-        if (!read_some(child)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void close_output(Child& child) {
