@@ -501,13 +501,16 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     int blocks_to_line_look = 0;
     bool line_start = false;  // pos is right after a line feed, looked for
     while (loop_fits && pos <= last_pos && groups <= last_groups) {
-        unsigned char* const to = out + 3 * groups;
         if (held_count == held_from) {
+            // Line after line, in a loop of its own.
             held_count = held_from = 0;
-            const std::size_t line_end = take_full_line(in + pos, to);
-            if (line_end > 0) {
+            std::size_t line_end = 0;
+            while (pos <= last_pos && groups <= last_groups &&
+                   (line_end = take_full_line(in + pos, out + 3 * groups)) > 0) {
                 groups += groups_per_line;
                 pos += line_length + line_end - 1;
+            }
+            if (line_end > 0) {
                 continue;
             }
         } else if (line_start && (held_count - held_from) % 4 == 0) {
@@ -547,33 +550,44 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         }
         if (held_count != held_from && blocks_to_line_look > 0) {
             // Holding: two blocks a step, then a step of 32 values packed
-            // (or two) where enough are held behind them.
-            const __m256i codes_0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
-            const __m256i codes_1 =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + step_text));
-            __m256i values_0;
-            __m256i values_1;
-            const unsigned outside_0 = classify_32(codes_0, values_0);
-            const unsigned outside_1 = classify_32(codes_1, values_1);
-            if (stop_at_26 && (outside_0 | outside_1) != 0 &&
-                (holds_26(codes_0) || holds_26(codes_1))) {
+            // (or two) where enough are held behind them; in a loop of its
+            // own, so that its tables stay in registers.
+            bool stopped = false;
+            do {
+                const __m256i codes_0 =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+                const __m256i codes_1 =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + step_text));
+                __m256i values_0;
+                __m256i values_1;
+                const unsigned outside_0 = classify_32(codes_0, values_0);
+                const unsigned outside_1 = classify_32(codes_1, values_1);
+                if (stop_at_26 && (outside_0 | outside_1) != 0 &&
+                    (holds_26(codes_0) || holds_26(codes_1))) {
+                    stopped = true;
+                    break;
+                }
+                held_count = hold_kept(values_0, ~outside_0, held.value, held_count);
+                held_count = hold_kept(values_1, ~outside_1, held.value, held_count);
+                pos += 2 * step_text;
+                blocks_to_line_look -= 2;
+                unsigned char* const held_to = out + 3 * groups;
+                if (held_count - held_from >= held_lag + step_text) {
+                    pack_held_step(held, held_from, held_to);
+                    pack_held_step(held, held_from, held_to + step_bytes);
+                    groups += 2 * step_groups;
+                } else if (held_count - held_from >= held_lag) {
+                    pack_held_step(held, held_from, held_to);
+                    groups += step_groups;
+                }
+                move_held_back(held, held_count, held_from);
+            } while (blocks_to_line_look > 0 && pos <= last_pos && groups <= last_groups);
+            if (stopped) {
                 break;
             }
-            held_count = hold_kept(values_0, ~outside_0, held.value, held_count);
-            held_count = hold_kept(values_1, ~outside_1, held.value, held_count);
-            pos += 2 * step_text;
-            blocks_to_line_look -= 2;
-            if (held_count - held_from >= held_lag + step_text) {
-                pack_held_step(held, held_from, to);
-                pack_held_step(held, held_from, to + step_bytes);
-                groups += 2 * step_groups;
-            } else if (held_count - held_from >= held_lag) {
-                pack_held_step(held, held_from, to);
-                groups += step_groups;
-            }
-            move_held_back(held, held_count, held_from);
             continue;
         }
+        unsigned char* const to = out + 3 * groups;
         const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
         __m256i values;
         const unsigned outside = classify_32(codes, values);
