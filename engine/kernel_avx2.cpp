@@ -18,6 +18,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -552,6 +553,12 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
             // Holding: two blocks a step, then a step of 32 values packed
             // (or two) where enough are held behind them; in a loop of its
             // own, so that its tables stay in registers.
+            // As many steps as surely fit, counted down: a step reads 64
+            // bytes and packs no more than 16 groups.
+            std::size_t steps = std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                                         std::min((last_pos - pos) / (2 * step_text),
+                                                  (last_groups - groups) / (2 * step_groups)) +
+                                             1);
             bool stopped = false;
             do {
                 const __m256i codes_0 =
@@ -581,7 +588,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                     groups += step_groups;
                 }
                 move_held_back(held, held_count, held_from);
-            } while (blocks_to_line_look > 0 && pos <= last_pos && groups <= last_groups);
+            } while (--steps > 0);
             if (stopped) {
                 break;
             }
