@@ -551,9 +551,9 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         }
         if (held_count != held_from && blocks_to_line_look > 0) {
             // Holding: two blocks a step, then a step of 32 values packed
-            // (or two) where enough are held behind them; in a loop of its
-            // own, so that its tables stay in registers.
-            // As many steps as surely fit, counted down: a step reads 64
+            // (or two) where enough are held behind them. The steps run in
+            // a loop of their own, so that their tables stay in registers,
+            // counted down from as many as surely fit: a step reads 64
             // bytes and packs no more than 16 groups.
             std::size_t steps = std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
                                          std::min((last_pos - pos) / (2 * step_text),
