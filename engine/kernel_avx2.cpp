@@ -559,6 +559,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                                          std::min((last_pos - pos) / (2 * step_text),
                                                   (last_groups - groups) / (2 * step_groups)) +
                                              1);
+            const std::size_t budget = steps;
             bool stopped = false;
             do {
                 const __m256i codes_0 =
@@ -577,7 +578,6 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 held_count = hold_kept(values_0, ~outside_0, held.value, held_count);
                 held_count = hold_kept(values_1, ~outside_1, held.value, held_count);
                 pos += 2 * step_text;
-                blocks_to_line_look -= 2;
                 unsigned char* const held_to = out + 3 * groups;
                 if (held_count - held_from >= held_lag + step_text) {
                     pack_held_step(held, held_from, held_to);
@@ -589,6 +589,8 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 }
                 move_held_back(held, held_count, held_from);
             } while (--steps > 0);
+            // Two blocks for each step taken (a step stopped at a 26 is not).
+            blocks_to_line_look -= static_cast<int>(2 * (budget - steps));
             if (stopped) {
                 break;
             }
