@@ -47,9 +47,22 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (!::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          folder.c_str(), &startup, &started)) {
-        ADD_FAILURE() << "cannot start " << line << " (error " << ::GetLastError() << ")";
+    // Under wine, with many tests starting programs at once, a start now
+    // and then fails with ERROR_INTERNAL_ERROR before the program exists;
+    // nothing has run then, so the start is tried again a few times.
+    BOOL created = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        created = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   folder.c_str(), &startup, &started);
+        error = created ? 0 : ::GetLastError();
+        if (created || error != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+        ::Sleep(100);
+    }
+    if (!created) {
+        ADD_FAILURE() << "cannot start " << line << " (error " << error << ")";
         return false;
     }
     ::CloseHandle(started.hThread);
