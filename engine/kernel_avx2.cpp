@@ -185,32 +185,38 @@ std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::siz
 }
 
 // Compaction: for each mask of 8 bytes (bit set: keep the byte), the places
-// of the kept bytes in order, for a byte shuffle; the second table for the
-// high 8 bytes of a 128-bit lane.
+// of the kept bytes in order, for a byte shuffle: one table for the low 8
+// bytes of a 128-bit lane and one for the high 8, side by side, so that one
+// register points at both.
 struct Compaction {
-    std::uint64_t shuffle[256];
+    std::uint64_t low[256];
+    std::uint64_t high[256];
 };
 
-constexpr Compaction make_compaction(unsigned first_place) {
+constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
+    std::uint64_t shuffle = 0;
+    unsigned kept = 0;
+    for (unsigned place = 0; place < 8; ++place) {
+        if ((mask >> place & 1u) != 0) {
+            shuffle |= std::uint64_t{first_place + place} << (8 * kept++);
+        }
+    }
+    return shuffle;
+}
+
+constexpr Compaction make_compaction() {
     Compaction table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
-        std::uint64_t shuffle = 0;
-        unsigned kept = 0;
-        for (unsigned place = 0; place < 8; ++place) {
-            if ((mask >> place & 1u) != 0) {
-                shuffle |= std::uint64_t{first_place + place} << (8 * kept++);
-            }
-        }
-        table.shuffle[mask] = shuffle;
+        table.low[mask] = kept_places(mask, 0);
+        table.high[mask] = kept_places(mask, 8);
     }
     return table;
 }
 
-alignas(64) constexpr Compaction low_compaction = make_compaction(0);
-alignas(64) constexpr Compaction high_compaction = make_compaction(8);
-static_assert(low_compaction.shuffle[0xFF] == 0x0706050403020100ull);
-static_assert(low_compaction.shuffle[0xA5] == 0x07050200u);
-static_assert(high_compaction.shuffle[0x81] == 0x0F08u);
+alignas(64) constexpr Compaction compaction = make_compaction();
+static_assert(compaction.low[0xFF] == 0x0706050403020100ull);
+static_assert(compaction.low[0xA5] == 0x07050200u);
+static_assert(compaction.high[0x81] == 0x0F08u);
 
 // A 32-bit lane of two 16-bit halves, `low` first in memory.
 constexpr int lane32(unsigned low, unsigned high) {
@@ -403,34 +409,36 @@ constexpr std::size_t held_spare = 256;  // behind the capacity: a step's stores
 constexpr unsigned blocks_between_line_looks = 64;
 
 // The values of `values` whose bit is set in `keep` to held + count, in
-// order; returns the new count. Inlined into the loop that calls it, where
-// its tables stay in registers.
+// order; returns the new count. Each 16 are shuffled as a 128-bit lane of
+// their own: no lane is inserted or extracted for the shuffles, which saves
+// operations where a 256-bit one is two 128-bit ones (AMD Zen 1). Inlined
+// into the loop that calls it.
 __attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsigned keep,
                                                             unsigned char* held,
                                                             std::size_t count) {
     const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
     const auto shuffles_of = [&](unsigned low, unsigned high) {
         const __m128i low_shuffle =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&low_compaction.shuffle[low]));
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&compaction.low[low]));
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(low_shuffle),
-                         reinterpret_cast<const double*>(&high_compaction.shuffle[high])));
+                         reinterpret_cast<const double*>(&compaction.high[high])));
     };
-    const __m256i shuffle =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(shuffles_of(quarter[0], quarter[1])),
-                                shuffles_of(quarter[2], quarter[3]), 1);
-    const __m256i kept = _mm256_shuffle_epi8(values, shuffle);
-    const __m128i low = _mm256_castsi256_si128(kept);
-    const __m128i high = _mm256_extracti128_si256(kept, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(held + count), low);
-    count += static_cast<std::size_t>(__builtin_popcount(quarter[0]));
-    _mm_storeh_pi(reinterpret_cast<__m64*>(held + count), _mm_castsi128_ps(low));
-    count += static_cast<std::size_t>(__builtin_popcount(quarter[1]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(held + count), high);
-    count += static_cast<std::size_t>(__builtin_popcount(quarter[2]));
-    _mm_storeh_pi(reinterpret_cast<__m64*>(held + count), _mm_castsi128_ps(high));
-    count += static_cast<std::size_t>(__builtin_popcount(quarter[3]));
-    return count;
+    const __m128i low =
+        _mm_shuffle_epi8(_mm256_castsi256_si128(values), shuffles_of(quarter[0], quarter[1]));
+    const __m128i high =
+        _mm_shuffle_epi8(_mm256_extracti128_si256(values, 1), shuffles_of(quarter[2], quarter[3]));
+    // Each 8 go where the kept bits below them say: counts of the first 8,
+    // 16 and 24 bits, independent of each other, rather than a sum carried
+    // from store to store.
+    unsigned char* const to = held + count;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + __builtin_popcount(keep & 0xFFu)),
+                  _mm_castsi128_ps(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + __builtin_popcount(keep & 0xFFFFu)), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + __builtin_popcount(keep & 0xFFFFFFu)),
+                  _mm_castsi128_ps(high));
+    return count + static_cast<std::size_t>(__builtin_popcount(keep));
 }
 
 // Whether the 32 characters hold a byte 26.
