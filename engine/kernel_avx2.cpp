@@ -79,14 +79,16 @@ constexpr bool offsets_give_the_alphabet() {
 }
 static_assert(offsets_give_the_alphabet());
 
-// Decoding: a character is outside the alphabet when the entries of its low
-// and its high nibble share a bit. Each bit stands for a set of rows (high
-// nibbles) and is put on every low nibble that row does not allow:
+// Decoding: a character is in the alphabet when the entries of its low and
+// its high nibble share a bit. Each bit stands for a set of rows (high
+// nibbles) and is put on every low nibble that row allows. The low nibble's
+// entry is looked up by the character itself, whose high bit gives 0
+// (pshufb's rule), so that characters from 0x80 up are outside with no
+// mask taken first.
 constexpr unsigned char punctuation_row = 0x01;  // 0x2_: only '+' and '/'
 constexpr unsigned char digit_row = 0x02;        // 0x3_: only 0x30 to 0x39
 constexpr unsigned char letter_row_1 = 0x04;     // 0x4_ and 0x6_: all but 0x_0
 constexpr unsigned char letter_row_2 = 0x08;     // 0x5_ and 0x7_: only 0x_0 to 0x_A
-constexpr unsigned char empty_row = 0x10;        // every other row: nothing
 
 constexpr Nibbles make_high_classes() {
     Nibbles table{};
@@ -95,7 +97,7 @@ constexpr Nibbles make_high_classes() {
                                   : row == 3             ? digit_row
                                   : row == 4 || row == 6 ? letter_row_1
                                   : row == 5 || row == 7 ? letter_row_2
-                                                         : empty_row;
+                                                         : 0;
         table.entry[row] = static_cast<signed char>(bit);
     }
     return table;
@@ -104,17 +106,17 @@ constexpr Nibbles make_high_classes() {
 constexpr Nibbles make_low_classes() {
     Nibbles table{};
     for (unsigned char low = 0; low < 16; ++low) {
-        unsigned char bits = empty_row;
-        if (low != low_nibble('+') && low != low_nibble('/')) {
+        unsigned char bits = 0;
+        if (low == low_nibble('+') || low == low_nibble('/')) {
             bits |= punctuation_row;
         }
-        if (low > 9) {
+        if (low <= 9) {
             bits |= digit_row;
         }
-        if (low == 0) {
+        if (low != 0) {
             bits |= letter_row_1;
         }
-        if (low > 0xA) {
+        if (low <= 0xA) {
             bits |= letter_row_2;
         }
         table.entry[low] = static_cast<signed char>(bits);
@@ -126,7 +128,8 @@ constexpr Nibbles low_classes = make_low_classes();
 constexpr Nibbles high_classes = make_high_classes();
 
 constexpr bool outside_by_nibbles(unsigned char code) {
-    return (low_classes.entry[low_nibble(code)] & high_classes.entry[high_nibble(code)]) != 0;
+    const signed char low_entry = code >= 0x80 ? 0 : low_classes.entry[low_nibble(code)];
+    return (low_entry & high_classes.entry[high_nibble(code)]) == 0;
 }
 
 // What each row adds to a character to make its value. '/' shares row 2
@@ -320,16 +323,15 @@ void encode_groups_avx2(const unsigned char* in, std::size_t groups, unsigned ch
 // Decoding, 32 characters: returns a bit for each one outside the alphabet,
 // and sets `values` to the 6-bit values of those inside it.
 unsigned classify_32(__m256i codes, __m256i& values) {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i low = _mm256_and_si256(codes, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(codes, 4), nibble);
-    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(both_lanes(low_classes), low),
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(codes, 4), _mm256_set1_epi8(0x0F));
+    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(both_lanes(low_classes), codes),
                                             _mm256_shuffle_epi8(both_lanes(high_classes), high));
-    const auto inside = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, _mm256_setzero_si256())));
     // The row of '/' is one less (the comparison gives -1 there): slash_row.
     const __m256i row = _mm256_add_epi8(high, _mm256_cmpeq_epi8(codes, _mm256_set1_epi8('/')));
     values = _mm256_add_epi8(codes, _mm256_shuffle_epi8(both_lanes(value_offsets), row));
+    // The shared bits are below 0x80: inside is greater than 0.
+    const auto inside = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(shared, _mm256_setzero_si256())));
     return ~inside;
 }
 
