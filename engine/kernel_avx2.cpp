@@ -335,9 +335,9 @@ unsigned classify_32(__m256i codes, __m256i& values) {
     return ~inside;
 }
 
-// 32 values, A B C D for each group, to the groups' 3 bytes each in the
-// first 24 bytes; the last 8 are zeros.
-__m256i pack_32(__m256i values) {
+// 32 values, A B C D for each group, to the groups' 3 bytes each: 24 bytes
+// at `out`, and 4 zeros after them.
+void store_packed_32(__m256i values, unsigned char* out) {
     // Pairs of bytes, A B and C D, multiplied by 2^6 and 1 and added:
     //   low half   0000AAAA AABBBBBB   high half  0000CCCC CCDDDDDD
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(lane16(1u << 6, 1u)));
@@ -350,9 +350,11 @@ __m256i pack_32(__m256i values) {
         _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
                          2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     const __m256i lanes = _mm256_shuffle_epi8(groups, order);
-    // The high lane's 12 bytes (32-bit words 4 to 6) moved up behind the
-    // low lane's (words 0 to 2); word 7 is zeros.
-    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    // Each lane stored on its own, the high one over the low one's zeros:
+    // where a 256-bit operation is two 128-bit ones (AMD Zen 1), two 16-byte
+    // stores cost fewer of them than a word permutation and a 32-byte store.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(lanes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(lanes, 1));
 }
 
 // A full line decodes in one step where its two loads (characters 0 to 31
@@ -378,8 +380,8 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
         return 0;
     }
     // The group in both steps is written twice, the same both times.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(first));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + second_step_bytes), pack_32(second));
+    store_packed_32(first, out);
+    store_packed_32(second, out + second_step_bytes);
     if (in[line_length] == '\n') {
         return 2;
     }
@@ -456,11 +458,11 @@ struct HeldValues {
 };
 
 // Packs the 32 held values from `from` on to 24 bytes at `out` (writing
-// 32) and moves `from` past them; 32 or more must be waiting.
+// 28) and moves `from` past them; 32 or more must be waiting.
 __attribute__((always_inline)) inline void pack_held_step(const HeldValues& held, std::size_t& from,
                                                           unsigned char* out) {
     const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.value + from));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pack_32(values));
+    store_packed_32(values, out);
     from += step_text;
 }
 
@@ -542,16 +544,14 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 }
                 if (held_count > held_from) {
                     // The last few, whole groups: the line's stores go over
-                    // the rest of the 32 bytes.
+                    // the rest of the 28 bytes.
                     const std::size_t last = held_count - held_from;
                     pack_held_step(held, held_from, out + 3 * groups);
                     groups += last / 4;
                 }
                 held_count = held_from = 0;
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * groups), pack_32(first));
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(out + 3 * groups + second_step_bytes),
-                    pack_32(second));
+                store_packed_32(first, out + 3 * groups);
+                store_packed_32(second, out + 3 * groups + second_step_bytes);
                 groups += groups_per_line;
                 pos += line_length;
                 pos += in[pos] == '\n' ? 1 : in[pos] == '\r' && in[pos + 1] == '\n' ? 2 : 0;
@@ -614,7 +614,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
             break;
         }
         if (held_count == held_from && outside == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pack_32(values));
+            store_packed_32(values, to);
             groups += step_groups;
             pos += step_text;
             continue;
