@@ -53,53 +53,67 @@ inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
 
 // ---- Encoding ---------------------------------------------------------
 
-// The two characters of each 12-bit value (half a group), the first in the
-// low byte: four look-ups make the 8 characters of two groups.
-struct EncodePairs {
+// The characters of a group's two halves (12 bits each), as the low and the
+// high 16 bits of the group's four characters, the first character lowest:
+// a group is one look-up in each table, or-ed, and one 4-byte store. The
+// second table holds its pairs already shifted, which leaves no shift to do
+// (against four 2-byte stores, 6 % fewer instructions and 9 % faster in the
+// kernel benchmark; shifting them together instead ran slower than either).
+// The two tables take 24 KiB, within the first-level cache.
+struct FirstHalves {
     std::uint16_t characters[4096];
 };
 
-constexpr EncodePairs make_encode_pairs() {
-    EncodePairs pairs{};
-    for (unsigned half = 0; half < 4096; ++half) {
-        // The half's two values are those of places 2 and 3 of a group.
-        const auto first = static_cast<unsigned char>(alphabet[group_value(half, 2)]);
-        const auto second = static_cast<unsigned char>(alphabet[group_value(half, 3)]);
-        pairs.characters[half] = static_cast<std::uint16_t>(first | second << 8);
-    }
-    return pairs;
+struct SecondHalves {
+    std::uint32_t characters[4096];
+};
+
+// The two characters of a half, the first in the low byte; the half's two
+// values are those of places 2 and 3 of a group.
+constexpr std::uint16_t half_characters(unsigned half) {
+    const auto first = static_cast<unsigned char>(alphabet[group_value(half, 2)]);
+    const auto second = static_cast<unsigned char>(alphabet[group_value(half, 3)]);
+    return static_cast<std::uint16_t>(first | second << 8);
 }
 
-constexpr EncodePairs encode_pairs = make_encode_pairs();
-static_assert(encode_pairs.characters[0] == ('A' | 'A' << 8));
-static_assert(encode_pairs.characters[4095] == ('/' | '/' << 8));
-
-// Writes two characters, the first from the low byte of `characters`.
-inline void store_pair(unsigned char* out, std::uint16_t characters) {
-    if constexpr (!little_endian) {
-        characters = static_cast<std::uint16_t>(characters << 8 | characters >> 8);
+constexpr FirstHalves make_first_halves() {
+    FirstHalves table{};
+    for (unsigned half = 0; half < 4096; ++half) {
+        table.characters[half] = half_characters(half);
     }
-    std::memcpy(out, &characters, sizeof characters);
+    return table;
+}
+
+constexpr SecondHalves make_second_halves() {
+    SecondHalves table{};
+    for (unsigned half = 0; half < 4096; ++half) {
+        table.characters[half] = std::uint32_t{half_characters(half)} << 16;
+    }
+    return table;
+}
+
+constexpr FirstHalves first_halves = make_first_halves();
+constexpr SecondHalves second_halves = make_second_halves();
+static_assert(first_halves.characters[0] == ('A' | 'A' << 8));
+static_assert(second_halves.characters[4095] == static_cast<std::uint32_t>('/' << 16 | '/' << 24));
+
+// The four characters of the group whose two halves are `high` and `low`.
+inline std::uint32_t group_characters(std::uint64_t high, std::uint64_t low) {
+    return first_halves.characters[high] | second_halves.characters[low];
 }
 
 // Two groups, 6 bytes read with one 8-byte load, to their 8 characters.
-// Each look-up's two characters are stored as they come: four 2-byte
-// stores cost fewer instructions than shifting the four into one word, and
-// the steps are short of instructions, not of stores (15 % faster).
 inline void encode_two_groups(const unsigned char* in, unsigned char* out) {
     // The 48 bits of the two groups, most significant first, from bit 63 down.
     const std::uint64_t bits = load_first_highest(in);
-    store_pair(out, encode_pairs.characters[bits >> 52]);
-    store_pair(out + 2, encode_pairs.characters[(bits >> 40) & 0xFFFu]);
-    store_pair(out + 4, encode_pairs.characters[(bits >> 28) & 0xFFFu]);
-    store_pair(out + 6, encode_pairs.characters[(bits >> 16) & 0xFFFu]);
+    store_lowest_first(out, group_characters(bits >> 52, (bits >> 40) & 0xFFFu));
+    store_lowest_first(out + 4, group_characters((bits >> 28) & 0xFFFu, (bits >> 16) & 0xFFFu));
 }
 
 // One group, reading its 3 bytes only.
 inline void encode_one_group(const unsigned char* in, unsigned char* out) {
     const std::uint32_t bits = group_of_bytes(in[0], in[1], in[2]);
-    store_pair(out, encode_pairs.characters[bits >> 12]);
-    store_pair(out + 2, encode_pairs.characters[bits & 0xFFFu]);
+    store_lowest_first(out, group_characters(bits >> 12, bits & 0xFFFu));
 }
 
 // Groups 0 to 13 in pairs (the last load reads bytes 36 to 43 of the 45),
