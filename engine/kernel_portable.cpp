@@ -57,9 +57,10 @@ inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
 // high 16 bits of the group's four characters, the first character lowest:
 // a group is one look-up in each table, or-ed, and one 4-byte store. The
 // second table holds its pairs already shifted, which leaves no shift to do
-// (against four 2-byte stores, 6 % fewer instructions and 9 % faster in the
-// kernel benchmark; shifting them together instead ran slower than either).
-// The two tables take 24 KiB, within the first-level cache.
+// (against four 2-byte stores, 12 % fewer instructions and 9 to 10 % faster
+// in the kernel benchmark; joining pairs by a shift ran slower than the
+// 2-byte stores, and or-ing the two groups into one 8-byte store no faster
+// than them). The two tables take 24 KiB, within the first-level cache.
 struct FirstHalves {
     std::uint16_t characters[4096];
 };
