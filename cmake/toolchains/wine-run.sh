@@ -26,4 +26,12 @@ mkdir -p "$state"
         wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
 ) 9>"$state/lock"
-exec wine "$@"
+# Not exec'ed: a program that ends with a failure gets a line saying so
+# and with what status, which tells wine's own failures (nothing written
+# before it) from the program's.
+status=0
+wine "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "wine-run.sh: $1 ended with status $status" >&2
+fi
+exit "$status"
