@@ -28,30 +28,48 @@ constexpr DigitPairs digit_pairs = make_digit_pairs();
 
 // Longest progress line: 20 digits and the carriage return.
 constexpr std::size_t progress_line_limit = 21;
+// The count is shown at least this wide, blanks in front.
+constexpr std::size_t progress_width = 9;
+// The first count with more digits than that.
+constexpr std::uint64_t first_wider_count = 1000000000;
 
-// Writes "%9lu\r" with the count to `text` and returns its length. Formatted
-// here, two digits a step: a long run prints one line per 1 KiB converted.
+}  // namespace
+
+// The digits go straight into place from the right; a count
+// below first_wider_count (any file under about 1 GB) takes the fixed
+// width with no digits counted.
 std::size_t format_progress(std::uint64_t count, char* text) {
-    char field[progress_line_limit];
-    std::size_t start = progress_line_limit - 1;
-    field[start] = '\r';
-    for (; count >= 100; count /= 100) {
-        start -= 2;
-        std::memcpy(field + start, digit_pairs.text + 2 * (count % 100), 2);
+    std::size_t width = progress_width;
+    if (count >= first_wider_count) {
+        for (std::uint64_t rest = count / first_wider_count; rest > 0; rest /= 10) {
+            ++width;
+        }
     }
-    if (count >= 10) {
-        start -= 2;
-        std::memcpy(field + start, digit_pairs.text + 2 * count, 2);
+    std::memset(text, ' ', progress_width);
+    text[width] = '\r';
+    std::size_t end = width;
+    // Four digits a step, split in 32-bit arithmetic, then what is left.
+    for (; count >= 10000; count /= 10000) {
+        const auto four = static_cast<std::uint32_t>(count % 10000);
+        end -= 4;
+        std::memcpy(text + end, digit_pairs.text + 2 * (four / 100), 2);
+        std::memcpy(text + end + 2, digit_pairs.text + 2 * (four % 100), 2);
+    }
+    auto rest = static_cast<std::uint32_t>(count);
+    if (rest >= 100) {
+        end -= 2;
+        std::memcpy(text + end, digit_pairs.text + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        std::memcpy(text + end - 2, digit_pairs.text + 2 * rest, 2);
     } else {
-        field[--start] = static_cast<char>('0' + count);
+        text[end - 1] = static_cast<char>('0' + rest);
     }
-    while (progress_line_limit - 1 - start < 9) {
-        field[--start] = ' ';
-    }
-    const std::size_t length = progress_line_limit - start;
-    std::memcpy(text, field + start, length);
-    return length;
+    return width + 1;
 }
+
+namespace {
 
 void print_progress(std::uint64_t count) {
     char text[progress_line_limit];
@@ -78,16 +96,16 @@ void show_progress_of_passes(const RunState& state, std::uint64_t first_count,
     // The lines go to the console a block at a time.
     char block[64 * progress_line_limit];
     std::size_t used = 0;
-    for (;;) {
-        // The first pass end more than progress_step above the mark; the
-        // mark is never further than that behind first_count.
-        const std::uint64_t due =
-            first_count +
-            values_per_group *
-                ((progress_mark + progress_step - first_count) / values_per_group + 1);
-        if (due > last_count) {
-            break;
-        }
+    // The first pass end more than progress_step above the mark (the mark
+    // is never further than that behind first_count); from each line shown
+    // to the next, the same number of passes: the fewest that take more
+    // than progress_step values.
+    const std::uint64_t stride = values_per_group * (progress_step / values_per_group + 1);
+    for (std::uint64_t due =
+             first_count +
+             values_per_group *
+                 ((progress_mark + progress_step - first_count) / values_per_group + 1);
+         due <= last_count; due += stride) {
         if (used + progress_line_limit > sizeof block) {
             console_write(block, used);
             used = 0;

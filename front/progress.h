@@ -3,11 +3,16 @@
 // last one shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/run_state.h"
 
 namespace quadrix {
+
+// Writes "%9lu\r" with the count to `text` (room for 21 bytes) and
+// returns its length.
+std::size_t format_progress(std::uint64_t count, char* text);
 
 // Prints the count when it is more than 1024 above the one shown last; the
 // check after each pass. The console is flushed now and then, not for
