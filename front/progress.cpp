@@ -35,9 +35,9 @@ constexpr std::uint64_t first_wider_count = 1000000000;
 
 }  // namespace
 
-// The digits go straight into place from the right; a count
-// below first_wider_count (any file under about 1 GB) takes the fixed
-// width with no digits counted.
+// The digits go straight into place from the right; a count below
+// first_wider_count (any file under about 1 GB) takes the fixed width with
+// no digits counted.
 std::size_t format_progress(std::uint64_t count, char* text) {
     std::size_t width = progress_width;
     if (count >= first_wider_count) {
