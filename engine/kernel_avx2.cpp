@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -187,14 +188,36 @@ std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::siz
     return pos;
 }
 
-// Compaction: for each mask of 8 bytes (bit set: keep the byte), the places
-// of the kept bytes in order, for a byte shuffle: one table for the low 8
-// bytes of a 128-bit lane and one for the high 8, side by side, so that one
-// register points at both.
-struct Compaction {
+// Compaction tables: for each mask of bytes (bit set: keep the byte), the
+// places of the kept bytes in order, for a byte shuffle of a 128-bit lane.
+//
+// The wide table takes 16 bytes, a whole lane, per look-up. It is 1 MiB, but
+// text with characters outside the alphabet here and there, or in a
+// pattern, uses few of its masks, which stay in the cache. Random masks
+// would spread over all of it, so dense noise uses the narrow tables: for 8
+// bytes, one for the low 8 of a lane and one for the high 8, side by side
+// (4 KiB).
+struct WideCompaction {
+    unsigned char place[65536][16];
+};
+
+struct NarrowCompaction {
     std::uint64_t low[256];
     std::uint64_t high[256];
 };
+
+constexpr WideCompaction make_wide_compaction() {
+    WideCompaction table{};
+    // One step per kept byte, the lowest set bit each time: few enough for
+    // the compilers' limits on constant evaluation.
+    for (unsigned mask = 0; mask < 65536; ++mask) {
+        unsigned kept = 0;
+        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+            table.place[mask][kept++] = static_cast<unsigned char>(std::countr_zero(rest));
+        }
+    }
+    return table;
+}
 
 constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     std::uint64_t shuffle = 0;
@@ -207,8 +230,8 @@ constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     return shuffle;
 }
 
-constexpr Compaction make_compaction() {
-    Compaction table{};
+constexpr NarrowCompaction make_narrow_compaction() {
+    NarrowCompaction table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         table.low[mask] = kept_places(mask, 0);
         table.high[mask] = kept_places(mask, 8);
@@ -216,10 +239,13 @@ constexpr Compaction make_compaction() {
     return table;
 }
 
-alignas(64) constexpr Compaction compaction = make_compaction();
-static_assert(compaction.low[0xFF] == 0x0706050403020100ull);
-static_assert(compaction.low[0xA5] == 0x07050200u);
-static_assert(compaction.high[0x81] == 0x0F08u);
+alignas(64) constexpr WideCompaction wide_compaction = make_wide_compaction();
+alignas(64) constexpr NarrowCompaction narrow_compaction = make_narrow_compaction();
+static_assert(wide_compaction.place[0xFFFF][15] == 15);
+static_assert(wide_compaction.place[0x8001][0] == 0 && wide_compaction.place[0x8001][1] == 15);
+static_assert(narrow_compaction.low[0xFF] == 0x0706050403020100ull);
+static_assert(narrow_compaction.low[0xA5] == 0x07050200u);
+static_assert(narrow_compaction.high[0x81] == 0x0F08u);
 
 // A 32-bit lane of two 16-bit halves, `low` first in memory.
 constexpr int lane32(unsigned low, unsigned high) {
@@ -408,34 +434,51 @@ constexpr std::size_t held_lag = 128;
 constexpr std::size_t held_capacity = 4096;
 constexpr std::size_t held_spare = 256;  // behind the capacity: a step's stores
 // While held, every 32 characters that are not all in the alphabet are
-// looked at for a line feed this often (in blocks); at a line feed with
-// whole groups held, a clean line after it ends the holding.
-constexpr unsigned blocks_between_line_looks = 64;
+// looked at for a line feed now and then; at a line feed with whole groups
+// held, a clean line after it ends the holding. The gap between looks (in
+// blocks) starts short, for text that is clean again after a noisy line or
+// two, and doubles at each look that finds the line noisy, for text that is
+// noisy throughout.
+constexpr int first_line_look_gap = 64;
+constexpr int longest_line_look_gap = 512;
 
 // The values of `values` whose bit is set in `keep` to held + count, in
 // order; returns the new count. Each 16 are shuffled as a 128-bit lane of
 // their own: no lane is inserted or extracted for the shuffles, which saves
-// operations where a 256-bit one is two 128-bit ones (AMD Zen 1). Inlined
-// into the loop that calls it.
+// operations where a 256-bit one is two 128-bit ones (AMD Zen 1). With
+// `dense`, from the narrow tables, 8 at a time. Inlined into the loops that
+// call it, where `dense` changes seldom and its branch is well predicted.
 __attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsigned keep,
-                                                            unsigned char* held,
+                                                            bool dense, unsigned char* held,
                                                             std::size_t count) {
+    const __m128i low_values = _mm256_castsi256_si128(values);
+    const __m128i high_values = _mm256_extracti128_si256(values, 1);
+    unsigned char* const to = held + count;
+    if (!dense) {
+        const unsigned low_keep = keep & 0xFFFFu;
+        const unsigned high_keep = keep >> 16;
+        const auto shuffle_of = [](unsigned mask) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(wide_compaction.place[mask]));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_shuffle_epi8(low_values, shuffle_of(low_keep)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + __builtin_popcount(low_keep)),
+                         _mm_shuffle_epi8(high_values, shuffle_of(high_keep)));
+        return count + static_cast<std::size_t>(__builtin_popcount(keep));
+    }
     const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
     const auto shuffles_of = [&](unsigned low, unsigned high) {
         const __m128i low_shuffle =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&compaction.low[low]));
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&narrow_compaction.low[low]));
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(low_shuffle),
-                         reinterpret_cast<const double*>(&compaction.high[high])));
+                         reinterpret_cast<const double*>(&narrow_compaction.high[high])));
     };
-    const __m128i low =
-        _mm_shuffle_epi8(_mm256_castsi256_si128(values), shuffles_of(quarter[0], quarter[1]));
-    const __m128i high =
-        _mm_shuffle_epi8(_mm256_extracti128_si256(values, 1), shuffles_of(quarter[2], quarter[3]));
+    const __m128i low = _mm_shuffle_epi8(low_values, shuffles_of(quarter[0], quarter[1]));
+    const __m128i high = _mm_shuffle_epi8(high_values, shuffles_of(quarter[2], quarter[3]));
     // Each 8 go where the kept bits below them say: counts of the first 8,
     // 16 and 24 bits, independent of each other, rather than a sum carried
     // from store to store.
-    unsigned char* const to = held + count;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(to + __builtin_popcount(keep & 0xFFu)),
                   _mm_castsi128_ps(low));
@@ -476,6 +519,59 @@ __attribute__((always_inline)) inline void move_held_back(HeldValues& held, std:
     }
 }
 
+// Where the decoder stands while holding: its own variables, handed to the
+// held steps and back.
+struct HeldSteps {
+    std::size_t pos;         // the next byte to look at
+    std::size_t groups;      // groups written
+    std::size_t held_count;  // values held
+    std::size_t held_from;   // the first not yet packed
+};
+
+// Holding: two blocks a step, then a step of 32 values packed (or two)
+// where enough are held behind them, `steps` times, or until a block holds
+// a 26 with stop_at_26 (that step is not taken). Returns the steps not
+// taken. A function of its own, for each way of compacting, so that the
+// loop has the registers to itself.
+template <bool dense>
+__attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, unsigned char* out,
+                                                      bool stop_at_26, std::size_t steps,
+                                                      HeldValues& held, HeldSteps& at) {
+    constexpr std::size_t step_groups = step_text / 4;
+    std::size_t pos = at.pos;
+    std::size_t groups = at.groups;
+    std::size_t held_count = at.held_count;
+    std::size_t held_from = at.held_from;
+    do {
+        const __m256i codes_0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+        const __m256i codes_1 =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + step_text));
+        __m256i values_0;
+        __m256i values_1;
+        const unsigned outside_0 = classify_32(codes_0, values_0);
+        const unsigned outside_1 = classify_32(codes_1, values_1);
+        if (stop_at_26 && (outside_0 | outside_1) != 0 &&
+            (holds_26(codes_0) || holds_26(codes_1))) {
+            break;
+        }
+        held_count = hold_kept(values_0, ~outside_0, dense, held.value, held_count);
+        held_count = hold_kept(values_1, ~outside_1, dense, held.value, held_count);
+        pos += 2 * step_text;
+        unsigned char* const held_to = out + 3 * groups;
+        if (held_count - held_from >= held_lag + step_text) {
+            pack_held_step(held, held_from, held_to);
+            pack_held_step(held, held_from, held_to + step_bytes);
+            groups += 2 * step_groups;
+        } else if (held_count - held_from >= held_lag) {
+            pack_held_step(held, held_from, held_to);
+            groups += step_groups;
+        }
+        move_held_back(held, held_count, held_from);
+    } while (--steps > 0);
+    at = HeldSteps{pos, groups, held_count, held_from};
+    return steps;
+}
+
 // The decoder. Clean lines and clean blocks of 32 are decoded in place; the
 // first block with characters outside the alphabet starts holding, and a
 // line feed followed by a clean line, with whole groups held, ends it: the
@@ -512,7 +608,12 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     std::size_t held_from = 0;   // the first not yet packed
     // Blocks to go before the next look for a line feed; none left at 0 or below.
     int blocks_to_line_look = 0;
+    int line_look_gap = first_line_look_gap;
     bool line_start = false;  // pos is right after a line feed, looked for
+    // More than a quarter of the characters of the last stretch of held
+    // steps were outside the alphabet: the next are compacted by the narrow
+    // tables.
+    bool dense = false;
     while (loop_fits && pos <= last_pos && groups <= last_groups) {
         if (held_count == held_from) {
             // Line after line, in a loop of its own.
@@ -555,53 +656,36 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 groups += groups_per_line;
                 pos += line_length;
                 pos += in[pos] == '\n' ? 1 : in[pos] == '\r' && in[pos + 1] == '\n' ? 2 : 0;
+                line_look_gap = first_line_look_gap;
                 continue;
             }
-            blocks_to_line_look = blocks_between_line_looks;
+            blocks_to_line_look = line_look_gap;
+            line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
         }
         if (held_count != held_from && blocks_to_line_look > 0) {
-            // Holding: two blocks a step, then a step of 32 values packed
-            // (or two) where enough are held behind them. The steps run in
-            // a loop of their own, so that their tables stay in registers,
-            // counted down from as many as surely fit: a step reads 64
-            // bytes and packs no more than 16 groups.
-            std::size_t steps = std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
-                                         std::min((last_pos - pos) / (2 * step_text),
-                                                  (last_groups - groups) / (2 * step_groups)) +
-                                             1);
-            const std::size_t budget = steps;
-            bool stopped = false;
-            do {
-                const __m256i codes_0 =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
-                const __m256i codes_1 =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + step_text));
-                __m256i values_0;
-                __m256i values_1;
-                const unsigned outside_0 = classify_32(codes_0, values_0);
-                const unsigned outside_1 = classify_32(codes_1, values_1);
-                if (stop_at_26 && (outside_0 | outside_1) != 0 &&
-                    (holds_26(codes_0) || holds_26(codes_1))) {
-                    stopped = true;
-                    break;
-                }
-                held_count = hold_kept(values_0, ~outside_0, held.value, held_count);
-                held_count = hold_kept(values_1, ~outside_1, held.value, held_count);
-                pos += 2 * step_text;
-                unsigned char* const held_to = out + 3 * groups;
-                if (held_count - held_from >= held_lag + step_text) {
-                    pack_held_step(held, held_from, held_to);
-                    pack_held_step(held, held_from, held_to + step_bytes);
-                    groups += 2 * step_groups;
-                } else if (held_count - held_from >= held_lag) {
-                    pack_held_step(held, held_from, held_to);
-                    groups += step_groups;
-                }
-                move_held_back(held, held_count, held_from);
-            } while (--steps > 0);
+            // Holding: a stretch of steps, counted down from as many as
+            // surely fit (a step reads 64 bytes and packs no more than 16
+            // groups), compacted the way the last stretch's noise asks for.
+            const std::size_t steps =
+                std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                         std::min((last_pos - pos) / (2 * step_text),
+                                  (last_groups - groups) / (2 * step_groups)) +
+                             1);
+            const std::size_t pos_before = pos;
+            const std::size_t taken_before = 4 * groups + (held_count - held_from);
+            HeldSteps at{pos, groups, held_count, held_from};
+            const std::size_t left =
+                dense ? take_held_steps<true>(in, out, stop_at_26, steps, held, at)
+                      : take_held_steps<false>(in, out, stop_at_26, steps, held, at);
+            pos = at.pos;
+            groups = at.groups;
+            held_count = at.held_count;
+            held_from = at.held_from;
             // Two blocks for each step taken (a step stopped at a 26 is not).
-            blocks_to_line_look -= static_cast<int>(2 * (budget - steps));
-            if (stopped) {
+            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
+            const std::size_t taken = 4 * groups + (held_count - held_from) - taken_before;
+            dense = 4 * taken < 3 * (pos - pos_before);
+            if (left > 0) {
                 break;
             }
             continue;
@@ -634,7 +718,9 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         } else {
             --blocks_to_line_look;
         }
-        held_count = hold_kept(values, keep, held.value, held_count);
+        // Blocks held one at a time are few where lines end, and the only
+        // ones in text without line feeds, which may be noise of any kind.
+        held_count = hold_kept(values, keep, true, held.value, held_count);
         pos += taken;
         if (held_count - held_from >= held_lag) {
             pack_held_step(held, held_from, to);
