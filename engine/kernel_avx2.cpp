@@ -457,13 +457,11 @@ __attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsi
     if (!dense) {
         const unsigned low_keep = keep & 0xFFFFu;
         const unsigned high_keep = keep >> 16;
-        const auto shuffle_of = [](unsigned mask) {
-            return _mm_load_si128(reinterpret_cast<const __m128i*>(wide_compaction.place[mask]));
-        };
+        const __m128i* const shuffles = reinterpret_cast<const __m128i*>(wide_compaction.place);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_shuffle_epi8(low_values, shuffle_of(low_keep)));
+                         _mm_shuffle_epi8(low_values, _mm_load_si128(shuffles + low_keep)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + __builtin_popcount(low_keep)),
-                         _mm_shuffle_epi8(high_values, shuffle_of(high_keep)));
+                         _mm_shuffle_epi8(high_values, _mm_load_si128(shuffles + high_keep)));
         return count + static_cast<std::size_t>(__builtin_popcount(keep));
     }
     const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
