@@ -21,6 +21,7 @@ std::vector<unsigned char> encoded_text(Text kind) {
     std::vector<unsigned char> lines_text(bench_lines * line_text_bytes);
     portable_kernel.encode_lines(bytes.data(), bench_lines, lines_text.data());
     std::vector<unsigned char> text;
+    std::uint32_t state = 1995;  // where the random blanks go
     for (std::size_t line = 0; line < bench_lines; ++line) {
         const unsigned char* characters = lines_text.data() + line * line_text_bytes;
         for (std::size_t column = 1; column <= line_length; ++column) {
@@ -30,6 +31,12 @@ std::vector<unsigned char> encoded_text(Text kind) {
             }
             if (kind == Text::every_fourth && column % 4 == 0) {
                 text.push_back(column % 8 == 4 ? ' ' : '\t');
+            }
+            if (kind == Text::random_blanks) {
+                state = state * 1664525u + 1013904223u;
+                if (state >> 30 == 0) {
+                    text.push_back(' ');
+                }
             }
         }
         if (kind == Text::crlf) {

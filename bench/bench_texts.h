@@ -1,8 +1,9 @@
 // The data both kernel measurements run on: random bytes in full lines,
-// and their encoding as four texts: LF lines, CR LF lines, lines with a
+// and their encoding as five texts: LF lines, CR LF lines, lines with a
 // blank after columns 20 and 40 and an empty line after every fourth ("="
-// after every eighth), and lines with a tab or blank after every fourth
-// character.
+// after every eighth), lines with a tab or blank after every fourth
+// character, and lines with a blank after a character in four, at random
+// (noise with no pattern, whose masks of blanks seldom repeat).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace quadrix {
 inline constexpr std::size_t bench_lines = 16 * 1024;  // 720 KiB of bytes, 976 KiB of text
 
 // The decoded texts, all of the same bytes.
-enum class Text { lf, crlf, blanks_inside, every_fourth };
+enum class Text { lf, crlf, blanks_inside, every_fourth, random_blanks };
 
 struct TextKind {
     Text text;
@@ -25,7 +26,8 @@ struct TextKind {
 inline constexpr TextKind texts[] = {{Text::lf, "lf"},
                                      {Text::crlf, "crlf"},
                                      {Text::blanks_inside, "blanks_inside"},
-                                     {Text::every_fourth, "every_fourth"}};
+                                     {Text::every_fourth, "every_fourth"},
+                                     {Text::random_blanks, "random_blanks"}};
 
 // bench_lines full lines of bytes, the same on every run.
 std::vector<unsigned char> random_lines();
