@@ -418,11 +418,11 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
 //
 // Once 32 characters hold some outside the alphabet, the values of those
 // inside it are compacted into a store of held values: a mask of the
-// characters to keep picks a byte shuffle for each 8 of them from a table
-// of 256 (the method of Daniel Lemire, "How quickly can you remove spaces
-// from a string?", 2017, with tables small enough for the first-level
-// cache), and each 8 are stored after the ones kept before them. Whole
-// steps of 32 held values are packed to bytes from the store.
+// characters to keep picks a byte shuffle for each 16 of them from the wide
+// table, or for each 8 from the narrow ones (the method of Daniel Lemire,
+// "How quickly can you remove spaces from a string?", 2017), and each 16
+// or 8 are stored after the ones kept before them. Whole steps of 32 held
+// values are packed to bytes from the store.
 
 // Values are packed only once held_lag more are held behind them. A load
 // that spans several stores still in flight cannot take their data on the
