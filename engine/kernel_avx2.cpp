@@ -280,6 +280,9 @@ __m256i both_lanes(const Nibbles& table) {
                             e[11], e[12], e[13], e[14], e[15]);
 }
 
+// The groups of one 32-character step.
+constexpr std::size_t step_groups = step_text / 4;
+
 // Encoding: 24 bytes, each 128-bit lane taking 12 of them. The low lane is
 // loaded from `in`, the high one from in + 8, so its 12 bytes begin at its
 // fourth byte; nothing past in + 23 is read.
@@ -340,7 +343,7 @@ void encode_lines_avx2(const unsigned char* in, std::size_t lines, unsigned char
 
 // Eight groups a step, what is left by the portable kernel.
 void encode_groups_avx2(const unsigned char* in, std::size_t groups, unsigned char* out) {
-    for (; groups >= step_text / 4; groups -= step_text / 4, in += step_bytes, out += step_text) {
+    for (; groups >= step_groups; groups -= step_groups, in += step_bytes, out += step_text) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), encode_24(in));
     }
     encode_groups_portable(in, groups, out);
@@ -535,7 +538,6 @@ template <bool dense>
 __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, unsigned char* out,
                                                       bool stop_at_26, std::size_t steps,
                                                       HeldValues& held, HeldSteps& at) {
-    constexpr std::size_t step_groups = step_text / 4;
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
     std::size_t held_count = at.held_count;
@@ -579,7 +581,6 @@ __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, u
 // last group decoded.
 DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size_t max_groups,
                           bool stop_at_26, unsigned char* out, std::size_t room) {
-    constexpr std::size_t step_groups = step_text / 4;
     // Enough input for two blocks and a line, and output for what is held
     // and a line after it.
     constexpr std::size_t loop_input = 3 * step_text;

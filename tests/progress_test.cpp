@@ -16,10 +16,10 @@ namespace {
 TEST(ProgressLine, IsTheCountAsPrintfShowsIt) {
     std::vector<std::uint64_t> counts = {0, 1, 1025, 2052, 4294967296u, ~std::uint64_t{0}};
     // Each number of digits at its ends.
-    for (std::uint64_t power = 10; power <= 10000000000000000000u; power *= 10) {
+    for (std::uint64_t power = 10;; power *= 10) {
         counts.insert(counts.end(), {power - 1, power, power + 1});
         if (power > ~std::uint64_t{0} / 10) {
-            break;
+            break;  // 10^19, the last power of ten in 64 bits
         }
     }
     for (const std::uint64_t count : counts) {
