@@ -1,0 +1,131 @@
+#!/bin/sh
+# Installs with apt-get what building and checking QUADRIX needs and is
+# missing; the README's commands, .ci/run and a user all call it.
+#
+#   tools/install-deps.sh [-n] SET...
+#
+#   build    cmake, g++ and make: the programs (preset default)
+#   gtest    GoogleTest (libgtest-dev): the tests of preset default
+#   package  dpkg-dev, file, groff-base, man-db and lintian: the install
+#            tree, the Debian package and its lintian check
+#   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
+#            and valgrind: presets asan, m32 and fuzz, memcheck, the
+#            instruction counts
+#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources and
+#            unzip: preset windows and its ZIP
+#   cross    g++-aarch64-linux-gnu, qemu-user and GoogleTest's sources:
+#            presets arm64 and noavx2
+#   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
+#            valgrind: the scripts and the kernel benchmark in bench/
+#
+# A package is installed only when what it provides is missing (a command,
+# a header, a file), so a tool installed another way is used as it is.
+# Not as root, apt-get runs through sudo. -n prints the command that would
+# run and runs nothing. Without apt-get, the script names what is missing
+# (as Debian's packages) and fails.
+set -eu
+
+usage() {
+    echo "usage: $0 [-n] {build|gtest|package|robust|windows|cross|bench}..." >&2
+    exit 2
+}
+
+missing=
+# need PACKAGE TEST [ARG...]: PACKAGE is missing unless TEST ARG... succeeds.
+need() {
+    package=$1
+    shift
+    "$@" >/dev/null 2>&1 && return 0
+    case " $missing " in
+    *" $package "*) ;;
+    *) missing="$missing $package" ;;
+    esac
+}
+has_commands() {
+    for name in "$@"; do command -v "$name" || return 1; done
+}
+has_file() {
+    # The pattern is expanded here, unquoted, on purpose.
+    for path in $1; do [ -e "$path" ] && return 0; done
+    return 1
+}
+has_package() {
+    dpkg-query -W -f '${Status}' "$1" | grep -q 'install ok installed'
+}
+
+print_only=0
+[ $# -gt 0 ] || usage
+for set in "$@"; do
+    case $set in
+    -n) print_only=1 ;;
+    build)
+        need cmake has_commands cmake
+        need g++ has_commands g++
+        need make has_commands make
+        ;;
+    gtest)
+        need libgtest-dev has_file /usr/include/gtest/gtest.h
+        ;;
+    package)
+        need dpkg-dev has_commands dpkg-shlibdeps
+        need file has_commands file
+        need groff-base has_commands groff
+        need man-db has_commands man
+        need lintian has_commands lintian
+        ;;
+    robust)
+        need clang-14 has_commands clang++-14
+        need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+        # g++-12-multilib rather than g++-multilib: the latter's
+        # gcc-multilib conflicts with every cross compiler (the arm64 one);
+        # the kernel headers' asm/ folder it would link into /usr/include
+        # is on the m32 preset's include path instead.
+        need g++-12-multilib has_package g++-12-multilib
+        need googletest has_file /usr/src/googletest/CMakeLists.txt
+        need valgrind has_commands valgrind
+        ;;
+    windows)
+        need g++-mingw-w64-x86-64-posix has_commands x86_64-w64-mingw32-g++-posix
+        need wine has_commands wine
+        need wine64 has_commands wine
+        need googletest has_file /usr/src/googletest/CMakeLists.txt
+        need unzip has_commands unzip
+        ;;
+    cross)
+        need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
+        need qemu-user has_commands qemu-aarch64 qemu-x86_64
+        need googletest has_file /usr/src/googletest/CMakeLists.txt
+        ;;
+    bench)
+        need hyperfine has_commands hyperfine
+        need gnuplot-nox has_commands gnuplot
+        need jq has_commands jq
+        need time has_file /usr/bin/time
+        need openssl has_commands openssl
+        need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
+        need valgrind has_commands valgrind
+        ;;
+    *) usage ;;
+    esac
+done
+[ -n "$missing" ] || exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+    echo "$0: missing (as Debian names them):$missing; install them with this system's package manager" >&2
+    exit 1
+fi
+# Nothing installed here may ask a question: there may be no one to answer.
+install="apt-get update -q && apt-get install -y -q --no-install-recommends$missing"
+as_root=
+if [ "$(id -u)" != 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "$0: missing:$missing; installing them needs root, or sudo" >&2
+        exit 1
+    fi
+    as_root=sudo
+fi
+if [ "$print_only" = 1 ]; then
+    echo "${as_root:+$as_root }env DEBIAN_FRONTEND=noninteractive sh -c '$install'"
+    exit 0
+fi
+$as_root env DEBIAN_FRONTEND=noninteractive sh -c "$install"
