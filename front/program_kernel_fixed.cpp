@@ -12,11 +12,12 @@ namespace {
 
 constexpr const BulkKernel* fixed_kernel = QUADRIX_FIXED_KERNEL;
 
-constexpr bool listed(const BulkKernel* kernel) {
-    return std::find(std::begin(bulk_kernels), std::end(bulk_kernels), kernel) !=
-           std::end(bulk_kernels);
+// The per-value path (null), or a kernel of bulk_kernels.
+constexpr bool per_value_or_listed(const BulkKernel* kernel) {
+    return kernel == nullptr || std::find(std::begin(bulk_kernels), std::end(bulk_kernels),
+                                          kernel) != std::end(bulk_kernels);
 }
-static_assert(fixed_kernel == nullptr || listed(fixed_kernel),
+static_assert(per_value_or_listed(fixed_kernel),
               "QUADRIX_FIXED_KERNEL is no kernel of bulk_kernels");
 
 }  // namespace
