@@ -18,12 +18,12 @@
 namespace quadrix::test {
 namespace {
 
-// Runs `program` encoding "in" (which holds `input`) to "out".
 struct SettingRun {
     RunResult result;
     std::string errors;  // its standard error
 };
 
+// Runs `program` in `dir`, encoding the file "in" to "out".
 SettingRun run_encode(const TestProgram& program, const ScratchDir& dir) {
     const ErrorCapture errors;
     SettingRun run{run_program(program, {"-e", "in", "out"}, "", dir.path()), {}};
@@ -31,15 +31,15 @@ SettingRun run_encode(const TestProgram& program, const ScratchDir& dir) {
     return run;
 }
 
-// Refused before anything is opened: no console text, the message, the
-// input as it was and no output file.
+// Refused before anything is opened: no console text, the message (a line
+// of text in the host's line ends), the input as it was and no output file.
 void expect_refused(const TestProgram& program, const std::string& message) {
     ScratchDir dir;
     const std::string input = random_bytes(3000, 61);
     write_file(dir.file("in"), input);
     const SettingRun run = run_encode(program, dir);
     EXPECT_TRUE(refused(run.result, "", dir.file("in"), input)) << program_label(program);
-    EXPECT_EQ(run.errors, message) << program_label(program);
+    EXPECT_EQ(run.errors, host_text(message)) << program_label(program);
     EXPECT_FALSE(file_exists(dir.file("out"))) << program_label(program);
 }
 
