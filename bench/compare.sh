@@ -77,6 +77,14 @@ skipped=
 probe=$(mktemp -d)
 printf 'abc' >"$probe/in"
 for kernel in $KERNELS; do
+    # The work program knows without a build (status 3: not on this CPU).
+    status=0
+    if [ -x "$kernel_work" ]; then "$kernel_work" "$kernel" encode 0 >/dev/null 2>&1 || status=$?; fi
+    if [ "$status" -eq 3 ]; then
+        echo "not timed: $kernel (this CPU cannot run it)" >&2
+        skipped+="${skipped:+, }$kernel"
+        continue
+    fi
     program=$(fixed_build "$kernel")
     [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
     if ! (cd "$probe" && "$program" -e -q in out >/dev/null 2>"$probe/errors"); then
