@@ -4,9 +4,11 @@
 # and output on /dev/shm, every output (the progress file too) removed
 # before every run.
 #
-# QUADRIX runs twice: the program as built, which converts with the fastest
-# kernel this CPU runs (AVX2 on most x86-64), and a build fixed to the
-# portable kernel (what arm64 and CPUs without AVX2 run).
+# QUADRIX runs as built, converting with the fastest kernel this CPU runs,
+# and once more for every kernel this CPU runs, each in a build of its own
+# fixed to that kernel (QUADRIX_FIXED_KERNEL), so that each kernel's figure
+# is the whole program's. The script configures and builds those in
+# build-fixed/<kernel>/ (an incremental build when they exist).
 #
 # Prints a Markdown table of medians, ratios to the floor, the spread of
 # those ratios over the rounds, user and system time and peak memory,
@@ -14,30 +16,87 @@
 # bench/throughput.svg.
 #
 # The commands of a group take turns in ROUNDS rounds of RUNS runs each, the
-# floor among them, so that a change in the machine's load falls on all of
-# them alike; the median is over all runs, and each round's ratios to that
-# round's floor give the spread.
+# floor and every fixed build among them, so that a change in the machine's
+# load falls on all of them alike; the median is over all runs, and each
+# round's ratios to that round's floor give the spread.
 #
 # Settings (environment): QUADRIX (the program, default build/quadrix),
-# PORTABLE (the portable build, default build/tests/kernels/portable/quadrix,
-# made by the default build with tests; or configure with
-# -DQUADRIX_PORTABLE_KERNEL=ON), CPU (default 2), ROUNDS (default 5), RUNS
-# (default 3), SIZE_MIB (default 256), WORK (default /dev/shm/quadrix-bench).
+# KERNELS (the kernels to time, default every kernel of the registry, as
+# build/bench/quadrix_kernel_work lists them; one this CPU cannot run is
+# left out with a note), FIXED_<kernel> (a build of quadrix fixed to that
+# kernel to use instead of making one, e.g. FIXED_portable; PORTABLE is
+# still taken for FIXED_portable), FIXED_BUILDS (where the script makes
+# them, default build-fixed), CPU (default 2), ROUNDS (default 5), RUNS
+# (default 3), SIZE_MIB (default 256), WORK (default
+# /dev/shm/quadrix-bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-quadrix=$(realpath "${QUADRIX:-$here/../build/quadrix}")
-portable=$(realpath "${PORTABLE:-$here/../build/tests/kernels/portable/quadrix}")
+source_dir=$(cd "$here/.." && pwd)
+quadrix=$(realpath "${QUADRIX:-$source_dir/build/quadrix}")
+kernel_work=$source_dir/build/bench/quadrix_kernel_work
+fixed_builds=${FIXED_BUILDS:-$source_dir/build-fixed}
 cpu=${CPU:-2}
 rounds=${ROUNDS:-5}
 runs=${RUNS:-3}
 size_mib=${SIZE_MIB:-256}
 work=${WORK:-/dev/shm/quadrix-bench}
+if [ -n "${PORTABLE:-}" ] && [ -z "${FIXED_portable:-}" ]; then
+    FIXED_portable=$PORTABLE
+fi
 
-for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils)" >&2; exit 1; }
+for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64 cmake; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils cmake)" >&2; exit 1; }
 done
 [ -x "$quadrix" ] || { echo "no program at $quadrix; build it first" >&2; exit 1; }
-[ -x "$portable" ] || { echo "no portable build at $portable; build with tests, or set PORTABLE" >&2; exit 1; }
+if [ -z "${KERNELS:-}" ]; then
+    [ -x "$kernel_work" ] || { echo "no $kernel_work to list the kernels; build with tests, or set KERNELS" >&2; exit 1; }
+    KERNELS=$("$kernel_work" kernels | tr '\n' ' ')
+fi
+
+# fixed_build KERNEL: the path of quadrix fixed to KERNEL, made if need be.
+fixed_build() {
+    local kernel=$1 named="FIXED_$1"
+    if [ -n "${!named:-}" ]; then
+        realpath "${!named}"
+        return
+    fi
+    local build="$fixed_builds/$kernel"
+    mkdir -p "$fixed_builds"
+    cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUADRIX_TESTS=OFF \
+        -DQUADRIX_WERROR=ON "-DQUADRIX_FIXED_KERNEL=$kernel" >"$build.log" 2>&1 &&
+        cmake --build "$build" --target quadrix --parallel 4 >>"$build.log" 2>&1 ||
+        { echo "cannot build quadrix fixed to $kernel: see $build.log" >&2; exit 1; }
+    echo "$build/quadrix"
+}
+
+# The kernels to time, each with its fixed build; a build fixed to a kernel
+# this CPU cannot run refuses to start (status 1), and is left out.
+kernels=()
+fixed=()
+skipped=
+probe=$(mktemp -d)
+printf 'abc' >"$probe/in"
+for kernel in $KERNELS; do
+    # The work program knows without a build (status 3: not on this CPU).
+    status=0
+    if [ -x "$kernel_work" ]; then "$kernel_work" "$kernel" encode 0 >/dev/null 2>&1 || status=$?; fi
+    if [ "$status" -eq 3 ]; then
+        echo "not timed: $kernel (this CPU cannot run it)" >&2
+        skipped+="${skipped:+, }$kernel"
+        continue
+    fi
+    program=$(fixed_build "$kernel")
+    [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+    if ! (cd "$probe" && "$program" -e -q in out >/dev/null 2>"$probe/errors"); then
+        echo "not timed: $kernel ($(cat "$probe/errors"))" >&2
+        skipped+="${skipped:+, }$kernel"
+        continue
+    fi
+    kernels+=("$kernel")
+    fixed+=("$program")
+done
+rm -rf "$probe"
+[ ${#kernels[@]} -gt 0 ] || { echo "this CPU runs none of the kernels: $KERNELS" >&2; exit 1; }
 
 mkdir -p "$work"
 cd "$work"
@@ -56,12 +115,28 @@ awk '{ print } NR % 4 == 0 { print (NR % 8 == 0 ? "=" : " ") }' text >text_noisy
 awk '{ print substr($0, 1, 20) " " substr($0, 21, 20) " " substr($0, 41) }
      NR % 4 == 0 { print (NR % 8 == 0 ? "=" : "") }' text >text_inside
 sed -E 's/(....)(....)/\1 \2\t/g; s/([^ \t]{4})$/\1 /' text >text_every4
+# Noise at random: a blank after each character with the chance given (a
+# fifth; and 5 % and 50 %), the gaps between blanks drawn at once
+# (geometric) so that a line takes a few draws, not one per character.
+noise() {
+    awk -v chance="$1" -v seed="$2" 'BEGIN { srand(seed); step = log(1 - chance) }
+        { line = ""; at = 1
+          while (at <= length($0)) {
+              gap = 1 + int(log(1 - rand()) / step)
+              line = line substr($0, at, gap) (at + gap <= length($0) + 1 ? " " : "")
+              at += gap
+          }
+          print line }' text
+}
+noise 0.2 5 >text_random5th
+noise 0.05 6 >text_random5pct
+noise 0.5 7 >text_random50pct
 head -c 1024 bin >small
 "$quadrix" -e -q small small_text >/dev/null
 # QUADRIX must give the bytes back from every variant before it is timed.
-variants="text text_crlf text_noisy text_inside text_every4"
+variants="text text_crlf text_noisy text_inside text_every4 text_random5th text_random5pct text_random50pct"
 for variant in $variants; do
-    for program in "$quadrix" "$portable"; do
+    for program in "$quadrix" "${fixed[@]}"; do
         "$program" -d -q $variant out >/dev/null
         cmp -s out bin || { echo "$program does not decode $variant to the bytes" >&2; exit 1; }
     done
@@ -150,20 +225,28 @@ bench() {
 }
 
 q=$quadrix
-p=$portable
+# fixed_commands ARGUMENTS: hyperfine's -n LABEL COMMAND for each fixed build.
+fixed_commands() {
+    local i
+    for ((i = 0; i < ${#kernels[@]}; ++i)); do
+        printf '%s\0' -n "${kernels[i]} quadrix $1" "${fixed[i]} $1 $2"
+    done
+}
+mapfile -d '' -t encode_fixed < <(fixed_commands "-e -q" "bin out")
 bench encode "$(stat -c %s bin)" encode bin \
     -n floor 'dd if=text of=out bs=128K status=none' \
     -n 'quadrix -e -q' "$q -e -q bin out" \
     -n 'quadrix -e' "$q -e bin out >progress" \
-    -n 'portable quadrix -e -q' "$p -e -q bin out" \
+    "${encode_fixed[@]}" \
     -n 'base64 -w 60' 'base64 -w 60 bin >out' \
     -n 'openssl base64' 'openssl base64 -e -in bin -out out'
 for variant in $variants; do
+    mapfile -d '' -t decode_fixed < <(fixed_commands "-d -q" "$variant out")
     bench "decode_$variant" "$(stat -c %s $variant)" decode bin \
         -n floor "dd if=$variant of=out bs=128K status=none" \
         -n 'quadrix -d -q' "$q -d -q $variant out" \
         -n 'quadrix -d' "$q -d $variant out >progress" \
-        -n 'portable quadrix -d -q' "$p -d -q $variant out" \
+        "${decode_fixed[@]}" \
         -n 'base64 -d -i' "base64 -d -i $variant >out" \
         -n 'openssl base64 -d' "openssl base64 -d -in $variant -out out"
 done
@@ -188,7 +271,10 @@ peak_encode=$(peak "$q" -e -q bin out)
 peak_decode=$(peak "$q" -d -q text out)
 peak_noisy=$(peak "$q" -d text_noisy out)
 peak_inside=$(peak "$q" -d -q text_inside out)
-peak_portable=$(peak "$p" -d -q text_every4 out)
+peak_fixed=
+for ((i = 0; i < ${#kernels[@]}; ++i)); do
+    peak_fixed+=", ${kernels[i]} quadrix -d -q (blank after a fifth, at random) $(peak "${fixed[i]}" -d -q text_random5th out)"
+done
 peak_base64=$(peak base64 -d -i text)
 rm -f out progress
 
@@ -204,9 +290,9 @@ table=$here/results.md
 } >"$table"
 rm -f "$results"/tool_*.dat
 for name in encode decode_text decode_text_crlf decode_text_noisy decode_text_inside decode_text_every4 \
-    small_encode small_decode; do
+    decode_text_random5th decode_text_random5pct decode_text_random50pct small_encode small_decode; do
     bytes=$(cat "$results/$name.bytes")
-    awk -F, -v name="$name" -v bytes="$bytes" -v dir="$results" '
+    awk -F, -v name="$name" -v bytes="$bytes" -v dir="$results" -v kernels="${kernels[*]}" '
         FILENAME ~ /marks$/ { split($0, f, "\t"); marks[f[1]] = f[2]; back[f[1]] = f[3]; next }
         FNR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
         {
@@ -223,7 +309,8 @@ for name in encode decode_text decode_text_crlf decode_text_noisy decode_text_in
                        label[i], mark, median[i] * 1000, median[i] / floor, low[i], high[i],
                        user[i] * 1000, sys[i] * 1000, rate
                 tool = label[i]
-                if (tool ~ /^portable/) tool = "portable"
+                split(tool, word, " ")
+                if ((" " kernels " ") ~ (" " word[1] " ")) tool = "kernel_" word[1]
                 else if (tool ~ /-q$/) tool = "quadrix_quiet"
                 else if (tool ~ /^quadrix/) tool = "quadrix"
                 else sub(/ .*/, "", tool)
@@ -234,8 +321,8 @@ done
 {
     echo
     echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
-        "quadrix -d (noisy text) $peak_noisy, quadrix -d -q (blanks inside lines) $peak_inside," \
-        "portable quadrix -d -q (tab or blank after every fourth) $peak_portable; base64 -d -i $peak_base64."
+        "quadrix -d (noisy text) $peak_noisy, quadrix -d -q (blanks inside lines) $peak_inside$peak_fixed;" \
+        "base64 -d -i $peak_base64."
     echo
     echo "A mark in brackets says what a run did other than exit 0 with the input's bytes:" \
         "\"wrong bytes\" (bytes differ from the input's), \"short output\", \"long output\" or" \
@@ -244,7 +331,10 @@ done
         "bytes back and is plotted; the others are shown but not plotted."
     echo
     echo "${size_mib} MiB of random bytes; CPU $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
-        "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)."
+        "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)," \
+        "commit $(git -C "$source_dir" rev-parse --short HEAD)$(git -C "$source_dir" diff --quiet HEAD || echo ' with changes')."
+    echo
+    echo "\"<kernel> quadrix\" is a build fixed to that kernel (QUADRIX_FIXED_KERNEL); timed: ${kernels[*]}${skipped:+; not timed, this CPU cannot run them: $skipped}."
 } >>"$table"
 cat "$table"
 
@@ -260,12 +350,16 @@ set style fill solid 0.85 border -1
 set key below horizontal
 set grid ytics
 set yrange [0:*]
-set xtics ("encode" 0, "LF" 1, "CR LF" 2, "blank or = lines" 3, "blanks inside" 4, "tab/blank every 4th" 5)
-set xlabel "decode, except the first"
+# "%%": a tic label is a format.
+set xtics ("encode" 0, "LF" 1, "CR LF" 2, "blank or = lines" 3, "blanks inside" 4, "tab/blank every 4th" 5, \
+           "blank after 1/5" 6, "after 5 %%" 7, "after 50 %%" 8)
+set xlabel "decode, except the first; the last three at random"
 plot "$results/tool_floor.dat" using 2 title "floor (dd bs=128K)", \
      "$results/tool_quadrix_quiet.dat" using 2 title "quadrix -q", \
      "$results/tool_quadrix.dat" using 2 title "quadrix, progress to a file", \
-     "$results/tool_portable.dat" using 2 title "quadrix -q, portable kernel", \
+$(for kernel in "${kernels[@]}"; do
+    echo "     \"$results/tool_kernel_$kernel.dat\" using 2 title \"quadrix -q, fixed to $kernel\", \\"
+done)
      "$results/tool_base64.dat" using 2 title "GNU base64", \
      "$results/tool_openssl.dat" using 2 title "openssl base64"
 PLOT

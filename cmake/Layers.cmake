@@ -25,4 +25,29 @@ function(quadrix_add_layer layer)
   add_library(quadrix_${layer} STATIC ${ARGN})
   target_include_directories(quadrix_${layer} PUBLIC "${quadrix_${layer}_include_root}")
   target_link_libraries(quadrix_${layer} PRIVATE quadrix_warnings)
+  add_dependencies(quadrix_${layer} quadrix_no_climbing_includes)
 endfunction()
+
+# The include roots cannot stop a quoted include from finding a file beside
+# the one that includes it, so `#include "../front/options.h"` inside
+# engine/ would compile: the build refuses every include that climbs, each
+# time a source of the tree changes, before any layer is compiled.
+set(quadrix_checked_roots platform engine front tests bench)
+list(TRANSFORM quadrix_checked_roots PREPEND "${PROJECT_SOURCE_DIR}/")
+# "|" between the folders: a ";" would split the command's argument.
+list(JOIN quadrix_checked_roots "|" quadrix_checked_roots)
+file(GLOB_RECURSE quadrix_checked_sources CONFIGURE_DEPENDS
+     "${PROJECT_SOURCE_DIR}/platform/*" "${PROJECT_SOURCE_DIR}/engine/*"
+     "${PROJECT_SOURCE_DIR}/front/*" "${PROJECT_SOURCE_DIR}/tests/*.h"
+     "${PROJECT_SOURCE_DIR}/tests/*.cpp" "${PROJECT_SOURCE_DIR}/bench/*.h"
+     "${PROJECT_SOURCE_DIR}/bench/*.cpp")
+add_custom_command(
+  OUTPUT "${PROJECT_BINARY_DIR}/layers/no-climbing-includes.stamp"
+  COMMAND "${CMAKE_COMMAND}" "-DROOTS=${quadrix_checked_roots}"
+          "-DSTAMP=${PROJECT_BINARY_DIR}/layers/no-climbing-includes.stamp"
+          -P "${CMAKE_CURRENT_LIST_DIR}/NoClimbingIncludes.cmake"
+  DEPENDS ${quadrix_checked_sources} "${CMAKE_CURRENT_LIST_DIR}/NoClimbingIncludes.cmake"
+  COMMENT "Checking that no include climbs with .."
+  VERBATIM)
+add_custom_target(quadrix_no_climbing_includes
+                  DEPENDS "${PROJECT_BINARY_DIR}/layers/no-climbing-includes.stamp")

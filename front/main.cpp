@@ -1,29 +1,14 @@
-#include <string_view>
-
-#include "engine/kernel_registry.h"
 #include "engine/run_state.h"
+#include "front/program_kernel.h"
 #include "front/run_driver.h"
 #include "platform/process_exit.h"
 #include "platform/process_start.h"
 
-namespace {
-
-// A build may fix the bulk kernel by its name (QUADRIX_FIXED_KERNEL, set by
-// the build); the programs otherwise take the fastest this CPU runs.
-#ifdef QUADRIX_FIXED_KERNEL
-constexpr std::string_view fixed_kernel = QUADRIX_FIXED_KERNEL;
-#else
-constexpr std::string_view fixed_kernel;
-#endif
-
-const quadrix::BulkKernel* program_kernel() {
-    return fixed_kernel.empty() ? quadrix::fastest_kernel() : quadrix::kernel_named(fixed_kernel);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    // The kernel first: a build that cannot take the one it is told to
+    // ends before it opens anything.
+    const quadrix::BulkKernel* const kernel = quadrix::program_kernel();
     quadrix::open_standard_descriptors();
     static quadrix::RunState state;
-    quadrix::end_process(quadrix::run_quadrix(state, argc, argv, program_kernel()));
+    quadrix::end_process(quadrix::run_quadrix(state, argc, argv, kernel));
 }

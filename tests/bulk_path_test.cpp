@@ -127,12 +127,7 @@ constexpr std::size_t capacities[] = {
 
 class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
-    void SetUp() override {
-        if (!GetParam()->runs_here()) {
-            GTEST_SKIP() << "this CPU does not run the kernel";
-        }
-        build_decode_table();
-    }
+    void SetUp() override { build_decode_table(); }
 
     // Converts `input` with the run driver's loop, bulk path on or off.
     Outcome convert(RunSetup setup, const std::string& input, const BulkKernel* kernel) {
@@ -463,18 +458,23 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
         EXPECT_EQ(state.line_column, c.line_column);
         const std::string expected = encoding ? reference_encode(c.input.substr(0, c.consumed))
                                               : reference_decode(c.input.substr(0, c.consumed));
-        EXPECT_EQ(
-            std::string(reinterpret_cast<const char*>(state.output_stream->buffer),
-                        state.output_stream->len),
-            expected.substr(0, encoding && c.line_column == 0 ? expected.size() : expected.size()));
+        const std::string written(reinterpret_cast<const char*>(state.output_stream->buffer),
+                                  state.output_stream->len);
+        EXPECT_EQ(written, expected);
+        if (encoding) {
+            // The line column is the length of the last line written: a
+            // full line has had its line end, a short one has not.
+            const std::size_t line_start = written.find_last_of('\n') + 1;  // 0 when none
+            EXPECT_EQ(static_cast<std::size_t>(state.line_column), written.size() - line_start);
+        }
         EXPECT_TRUE(close_conversion(state));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath, ::testing::ValuesIn(bulk_kernels),
-                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return kernel_label(kernel.param);
-                         });
+// Each kernel against the per-value path.
+INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath,
+                         ::testing::ValuesIn(kernels_run_here(PerValuePath::left_out)),
+                         kernel_test_name);
 
 }  // namespace
 }  // namespace quadrix::test

@@ -84,11 +84,8 @@ class WithEachKernel : public ::testing::TestWithParam<std::tuple<Case, const Bu
 template <typename Case>
 std::string case_and_kernel(
     const ::testing::TestParamInfo<std::tuple<Case, const BulkKernel*>>& info) {
-    return std::string(std::get<0>(info.param).name) + "_" + kernel_label(std::get<1>(info.param));
-}
-
-std::string kernel_only(const ::testing::TestParamInfo<const BulkKernel*>& info) {
-    return kernel_label(info.param);
+    return std::string(std::get<0>(info.param).name) + "_" +
+           std::string(kernel_name(std::get<1>(info.param)));
 }
 
 class EncodedFormat : public WithEachKernel<FormatCase> {};
@@ -120,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 class EveryLength : public ::testing::TestWithParam<const BulkKernel*> {};
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryLength, ::testing::ValuesIn(kernels_run_here()),
-                         kernel_only);
+                         kernel_test_name);
 
 TEST_P(EveryLength, MatchesTheReferenceAndRoundTrips) {
     const std::string data = random_bytes(400, 7);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/kernel_registry.h"
+#include "front/program_kernel.h"
 #include "platform/cpu_features.h"
+#include "support/conversion.h"
 
 namespace quadrix::test {
 namespace {
@@ -29,6 +31,16 @@ TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
     const BulkKernel* expected = x86_target && cpu_runs_avx2() ? &avx2_kernel : &portable_kernel;
     EXPECT_EQ(fastest_kernel(), expected) << "chosen: " << kernel_name(fastest_kernel())
                                           << ", AVX2 " << (cpu_runs_avx2() ? "present" : "absent");
+}
+
+// What a build that is told its kernel by name (the tests' build, a fixed
+// one) takes for each name it may be given; the names it refuses end the
+// process, which the whole-run tests see.
+TEST(KernelChoice, EachKernelThisCpuRunsIsTakenByItsName) {
+    EXPECT_EQ(kernel_to_run(per_value_path_name, "QUADRIX_KERNEL"), nullptr);
+    for (const BulkKernel* kernel : kernels_run_here(PerValuePath::left_out)) {
+        EXPECT_EQ(kernel_to_run(kernel->name, "QUADRIX_KERNEL"), kernel) << kernel->name;
+    }
 }
 
 #ifdef QUADRIX_EXPECTED_KERNEL

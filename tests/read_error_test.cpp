@@ -77,9 +77,7 @@ struct CutCase {
 class ReadError : public ::testing::TestWithParam<const BulkKernel*> {};
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ReadError, ::testing::ValuesIn(kernels_run_here()),
-                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return kernel_label(kernel.param);
-                         });
+                         kernel_test_name);
 
 TEST_P(ReadError, OutputIsABeginningOfTheWholeConversion) {
     build_decode_table();

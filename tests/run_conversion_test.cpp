@@ -1,6 +1,6 @@
 // Whole conversions with both names on the command line: files, console
-// bytes and exit status, in both programs, each built once per kernel this
-// CPU runs (the per-value path included).
+// bytes and exit status, in both programs of the tests' build, each run with
+// every kernel this CPU runs (the per-value path included).
 #include <gtest/gtest.h>
 
 #include "support/expected_console.h"
@@ -13,7 +13,7 @@
 namespace quadrix::test {
 namespace {
 
-class Conversion : public ::testing::TestWithParam<std::string> {
+class Conversion : public ::testing::TestWithParam<TestProgram> {
   protected:
     RunResult run(const std::vector<std::string>& arguments, const std::string& input = "") {
         return run_program(GetParam(), arguments, input, dir.path());
@@ -119,29 +119,11 @@ TEST(ProgramsDiffer, OnlyTheSixteenBitOneEndsTheTextAtByte26) {
     write_file(dir.file("in"), "YWJj\x1AYWJj");
     for (const BulkKernel* kernel : kernels_run_here()) {
         SCOPED_TRACE(kernel_name(kernel));
-        EXPECT_EQ(run_program(kernel_build(quadrix16_program, kernel), {"-q", "in", "out"}, "",
-                              dir.path())
-                      .status,
+        EXPECT_EQ(run_program(quadrix16_with(kernel), {"-q", "in", "out"}, "", dir.path()).status,
                   0);
         EXPECT_EQ(read_file(dir.file("out")), "abc");
-        EXPECT_EQ(
-            run_program(kernel_build(quadrix_program, kernel), {"-q", "in", "out"}, "", dir.path())
-                .status,
-            0);
+        EXPECT_EQ(run_program(quadrix_with(kernel), {"-q", "in", "out"}, "", dir.path()).status, 0);
         EXPECT_EQ(read_file(dir.file("out")), "abcabc");
-    }
-}
-
-// The builds the tests above run: one pair for the per-value path and for
-// every kernel of the list, whether this CPU runs it or not.
-TEST(KernelBuilds, EveryKernelOfTheListHasItsPairOfPrograms) {
-    std::vector<const BulkKernel*> kernels = {nullptr};
-    kernels.insert(kernels.end(), std::begin(bulk_kernels), std::end(bulk_kernels));
-    for (const BulkKernel* kernel : kernels) {
-        for (const std::string& program : both_programs) {
-            EXPECT_TRUE(file_exists(kernel_build(program, kernel)))
-                << kernel_build(program, kernel);
-        }
     }
 }
 

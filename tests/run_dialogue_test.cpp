@@ -36,7 +36,7 @@ TEST_P(Dialogue, AsksForWhatIsMissingAndConvertsTheRightWay) {
     const DialogueCase& c = GetParam();
     ScratchDir dir;
     write_file(dir.file("data.txt"), "YWJj");
-    for (const std::string& program : both_programs_with_each_kernel()) {
+    for (const TestProgram& program : both_programs_with_each_kernel()) {
         const RunResult result = run_program(program, c.arguments, c.typed, dir.path());
         EXPECT_EQ(result.status, 0) << program_label(program);
         EXPECT_EQ(result.output, banner() + notice() + c.asked + initializing(c.output_name) +

@@ -4,17 +4,19 @@
 
 #include <filesystem>
 
+#include "support/engine_fixture.h"
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
+#include "support/refusal.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
 namespace {
 
-// Each run with the program built for each kernel this CPU runs.
+// Each run with the tests' build set to each kernel this CPU runs.
 class Faults : public ::testing::TestWithParam<const BulkKernel*> {
   protected:
     void SetUp() override {
@@ -25,7 +27,7 @@ class Faults : public ::testing::TestWithParam<const BulkKernel*> {
         close_error = " ERROR, CANNOT close " + full + "\n";
     }
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(kernel_build(quadrix_program, GetParam()), arguments, "", dir.path());
+        return run_program(quadrix_with(GetParam()), arguments, "", dir.path());
     }
     std::string start(const std::string& output) {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
@@ -38,9 +40,7 @@ class Faults : public ::testing::TestWithParam<const BulkKernel*> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()),
-                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return std::string(kernel_name(kernel.param));
-                         });
+                         kernel_test_name);
 
 TEST_P(Faults, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
@@ -98,17 +98,19 @@ TEST_P(Faults, FilesThatCannotBeOpened) {
 }
 
 TEST_P(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
+    if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
+        GTEST_SKIP() << missing;
+    }
     const std::string precious = reference_encode(random_bytes(5000, 9));
     write_file(dir.file("in"), precious);
     std::filesystem::create_symlink("in", dir.file("soft"));
     make_hard_link(dir.file("in"), dir.file("hard"));
     for (const std::string output : {"in", "soft", "hard", "./in"}) {
         for (const char* mode : {"-e", "-d"}) {
-            const RunResult result = run({mode, "in", output});
-            EXPECT_EQ(result.status, 1) << output;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n");
-            ASSERT_EQ(read_file(dir.file("in")), precious) << output << " " << mode;
+            ASSERT_TRUE(refused(run({mode, "in", output}),
+                                output_refusal(output, " ERROR, CANNOT OVERWRITE INPUT FILE "),
+                                dir.file("in"), precious))
+                << output << " " << mode;
         }
     }
 }

@@ -15,10 +15,12 @@
 #endif
 
 #include "support/child_process.h"
+#include "support/engine_fixture.h"
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
+#include "support/refusal.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -53,7 +55,7 @@ class HostFaultsFixture {
         expected = mode == "-e" ? host_text(reference_encode(data)) : data;
         write_file(dir.file("in"), input);
     }
-    std::string program = quadrix_program;
+    TestProgram program = quadrix_program;
     ScratchDir dir;
     std::string input;
     std::string expected;
@@ -62,17 +64,16 @@ class HostFaultsFixture {
 // The program as installed.
 class HostFaults : public ::testing::Test, protected HostFaultsFixture {};
 
-// The program built for each kernel this CPU runs, the per-value path included.
+// The tests' build set to each kernel this CPU runs, the per-value path
+// included.
 class HostFaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
                                  protected HostFaultsFixture {
   protected:
-    void SetUp() override { program = kernel_build(quadrix_program, GetParam()); }
+    void SetUp() override { program = quadrix_with(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, HostFaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
-                         [](const ::testing::TestParamInfo<const BulkKernel*>& kernel) {
-                             return std::string(kernel_name(kernel.param));
-                         });
+                         kernel_test_name);
 
 struct CloseCase {
     const char* mode;
@@ -120,6 +121,9 @@ TEST_P(HostFaultsWithEachKernel, FullDeviceMeetsTheFirstWriteAfterManyInputBuffe
 }
 
 TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBeginning) {
+    if (const char* missing = missing_here(PosixOnly::file_size_limit)) {
+        GTEST_SKIP() << missing;
+    }
     // The limit falls inside the fifth buffer, so its write is cut short
     // before it fails.
     const std::uint64_t limit = 4 * buffer_bytes + 1000;
@@ -141,23 +145,27 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
 }
 
 TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+    if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
+        GTEST_SKIP() << missing;
+    }
     make_folder(dir.file("folder"));
     std::filesystem::create_symlink("nowhere/x", dir.file("dangling"));
     for (const std::string mode : {"-e", "-d"}) {
         make_input(mode, 500, 8);
         for (const std::string output : {"folder", "nowhere/out", "dangling", "in/out"}) {
-            const RunResult result = run({mode, "in", output});
-            EXPECT_EQ(result.status, 1) << mode << " " << output;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OPEN " + output + "\n")
+            EXPECT_TRUE(refused(run({mode, "in", output}),
+                                output_refusal(output, " ERROR, CANNOT OPEN "), dir.file("in"),
+                                input))
                 << mode << " " << output;
-            EXPECT_TRUE(read_file(dir.file("in")) == input) << mode << " " << output;
         }
         EXPECT_FALSE(file_exists(dir.file("nowhere"))) << mode;
     }
 }
 
 TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+    if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
+        GTEST_SKIP() << missing;
+    }
     make_folder(dir.file("sub"));
     std::filesystem::create_directory_symlink("..", dir.file("sub/up"));
     for (const std::string mode : {"-e", "-d"}) {
@@ -165,19 +173,19 @@ TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused
         make_hard_link(dir.file("in"), dir.file("sub/hard"));
         std::filesystem::create_symlink("sub/hard", dir.file("soft"));
         for (const std::string output : {"sub/up/in", "sub/../in", "soft", "sub/up/sub/hard"}) {
-            const RunResult result = run({mode, "in", output});
-            EXPECT_EQ(result.status, 1) << mode << " " << output;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
+            ASSERT_TRUE(refused(run({mode, "in", output}),
+                                output_refusal(output, " ERROR, CANNOT OVERWRITE INPUT FILE "),
+                                dir.file("in"), input))
                 << mode << " " << output;
-            ASSERT_TRUE(read_file(dir.file("in")) == input) << mode << " " << output;
         }
         ASSERT_TRUE(std::filesystem::remove(dir.file("soft")));
         ASSERT_TRUE(std::filesystem::remove(dir.file("sub/hard")));
     }
 }
 
-// Signals: POSIX only (the list in tests/CMakeLists.txt says why).
+// Signals: POSIX only. SIGINT sent to the run and SIGPIPE when its console
+// goes: Windows has no such signals (a write to a pipe whose reader has
+// gone just fails, which ConsoleThatGoesAway... tests on both hosts).
 #if !defined(_WIN32)
 struct Interruption {
     const char* name;

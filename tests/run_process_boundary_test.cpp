@@ -21,6 +21,7 @@
 #include "support/expected_console.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
+#include "support/refusal.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -96,11 +97,10 @@ TEST(ProcessBoundary, ReadOnlyInputNamedAsOutputIsRefusedAsTheInput) {
     for (const std::string output : {"in", "soft"}) {
         for (const char* mode : {"-e", "-d"}) {
             Child child = start_program(quadrix_program, {mode, "in", output}, dir.path(), options);
-            const RunResult result = finish_program(child);
-            EXPECT_EQ(result.status, 1) << output << " " << mode;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n");
-            ASSERT_EQ(read_file(dir.file("in")), precious);
+            ASSERT_TRUE(refused(finish_program(child),
+                                output_refusal(output, " ERROR, CANNOT OVERWRITE INPUT FILE "),
+                                dir.file("in"), precious))
+                << output << " " << mode;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
+#include "support/refusal.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/windows/command_line.h"
@@ -135,12 +136,10 @@ TEST_F(WindowsRuns, TheInputByAnotherSpellingOrAHardLinkIsRefusedAndLeftAlone) {
     };
     for (const std::string& output : spellings) {
         for (const char* mode : {"-e", "-d"}) {
-            const RunResult result = run({mode, "data.txt", output});
-            EXPECT_EQ(result.status, 1) << mode << " " << output;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
+            ASSERT_TRUE(refused(run({mode, "data.txt", output}),
+                                output_refusal(output, " ERROR, CANNOT OVERWRITE INPUT FILE "),
+                                dir.file("data.txt"), precious))
                 << mode << " " << output;
-            ASSERT_TRUE(read_file(dir.file("data.txt")) == precious) << mode << " " << output;
         }
     }
     // Another file of the same name elsewhere is not the input.
@@ -157,12 +156,10 @@ TEST_F(WindowsRuns, OutputsThatCannotBeCreatedLeaveTheInputAlone) {
     for (const std::string output :
          {"folder", "nowhere\\out", "nowhere/out", "in\\out", "locked", "folder\\"}) {
         for (const char* mode : {"-e", "-d"}) {
-            const RunResult result = run({mode, "in", output});
-            EXPECT_EQ(result.status, 1) << mode << " " << output;
-            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
-                                         " ERROR, CANNOT OPEN " + output + "\n")
+            EXPECT_TRUE(refused(run({mode, "in", output}),
+                                output_refusal(output, " ERROR, CANNOT OPEN "), dir.file("in"),
+                                "YWJj"))
                 << mode << " " << output;
-            EXPECT_EQ(read_file(dir.file("in")), "YWJj") << mode << " " << output;
         }
     }
     EXPECT_EQ(read_file(dir.file("locked")), "read only");

@@ -107,6 +107,9 @@ TEST(StreamWriting, WritesEveryByteAcrossManyBuffers) {
 }
 
 TEST(StreamOpening, RefusesWhatCannotBeReadOrWrittenSafely) {
+    if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
+        GTEST_SKIP() << missing;
+    }
     ScratchDir dir;
     write_file(dir.file("in"), "precious");
     Stream* input = nullptr;

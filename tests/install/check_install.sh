@@ -84,6 +84,15 @@ check_programs() {
         fail "$bin: banner $banner"
 }
 
+# The tests' build of the two programs takes its kernel from QUADRIX_KERNEL;
+# what is installed is never that build and reads no environment.
+check_not_test_build() {
+    local program
+    for program in "$@"; do
+        ! grep -qa QUADRIX_KERNEL "$program" || fail "$program: the tests' build (it reads QUADRIX_KERNEL)"
+    done
+}
+
 # The page must carry the project version and render without a warning.
 check_manual() {
     local page=$1 text
@@ -142,6 +151,7 @@ expect_tree "$prefix" \
     share/doc/quadrix/README.md share/doc/quadrix/LICENSE
 check_manual "$prefix/share/man/man1/quadrix.1"
 check_programs "$prefix/bin"
+check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 
 # CPack's dependency computation runs file(1) and dpkg-shlibdeps.
@@ -180,6 +190,7 @@ expect_tree "$root" \
 gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz"
 check_manual "$root/usr/share/man/man1/quadrix.1.gz"
 check_programs "$root/usr/bin"
+check_not_test_build "$root/usr/bin/quadrix" "$root/usr/bin/quadrix16"
 check_hardening "$root/usr/bin/quadrix" "$root/usr/bin/quadrix16"
 
 if command -v lintian >/dev/null; then

@@ -19,6 +19,8 @@ found=$(cd "$work/$top" && find . -mindepth 1 -printf '%P\n' | sort)
 [ "$found" = "$expected" ] || { echo "ZIP holds: $found" >&2; exit 1; }
 
 for program in quadrix quadrix16; do
+    # Never the tests' build, which takes its kernel from QUADRIX_KERNEL.
+    ! grep -qa QUADRIX_KERNEL "$work/$top/$program.exe" || { echo "$program.exe is the tests' build" >&2; exit 1; }
     dlls=$(x86_64-w64-mingw32-objdump -p "$work/$top/$program.exe" | awk '/DLL Name/ {print tolower($3)}' | sort)
     for dll in $dlls; do
         case $dll in

@@ -42,8 +42,11 @@ ConversionResult convert_files(RunState& state, const ConversionSetup& setup,
     return result;
 }
 
-std::vector<const BulkKernel*> kernels_run_here() {
-    std::vector<const BulkKernel*> kernels = {nullptr};
+std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value) {
+    std::vector<const BulkKernel*> kernels;
+    if (per_value == PerValuePath::listed) {
+        kernels.push_back(nullptr);
+    }
     for (const BulkKernel* kernel : bulk_kernels) {
         if (kernel->runs_here()) {
             kernels.push_back(kernel);

@@ -43,8 +43,13 @@ struct ConversionResult {
 ConversionResult convert_files(RunState& state, const ConversionSetup& setup,
                                const char* input_path, const char* output_path);
 
-// The per-value path (null) and each kernel of bulk_kernels this CPU runs:
-// every conversion test runs once with each.
-std::vector<const BulkKernel*> kernels_run_here();
+// Whether kernels_run_here lists the per-value path too: leave it out where
+// the per-value path is what the kernels are compared with.
+enum class PerValuePath { listed, left_out };
+
+// The one list of ways a test converts: the per-value path (null) first,
+// then each kernel of bulk_kernels this CPU runs. Every conversion test and
+// fuzz target runs once with each.
+std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value = PerValuePath::listed);
 
 }  // namespace quadrix::test

@@ -25,8 +25,16 @@ std::string convert_in_process(RunState& state, const BulkKernel* kernel, char m
     return mode == 'e' ? lines_of_host_text(written) : written;
 }
 
-std::string kernel_label(const BulkKernel* kernel) {
-    return std::string(kernel_name(kernel));
+std::string kernel_test_name(const ::testing::TestParamInfo<const BulkKernel*>& info) {
+    return std::string(kernel_name(info.param));
 }
 
 }  // namespace quadrix::test
+
+namespace quadrix {
+
+void PrintTo(const BulkKernel* kernel, std::ostream* out) {
+    *out << kernel_name(kernel);
+}
+
+}  // namespace quadrix

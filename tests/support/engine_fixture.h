@@ -2,6 +2,9 @@
 // conversion loop, and collects what it wrote.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <ostream>
 #include <string>
 
 #include "engine/kernel_registry.h"
@@ -19,7 +22,16 @@ std::string convert_in_process(RunState& state, const BulkKernel* kernel, char m
                                TextRule rule = TextRule::drop_cr_before_lf,
                                std::size_t capacity = stream_buffer_size);
 
-// A test name part for the kernel: its name, "none" for the per-value path.
-std::string kernel_label(const BulkKernel* kernel);
+// The name generator of every test parameterised by kernel: the kernel's
+// name, "none" for the per-value path.
+std::string kernel_test_name(const ::testing::TestParamInfo<const BulkKernel*>& info);
 
 }  // namespace quadrix::test
+
+namespace quadrix {
+
+// How GoogleTest prints a kernel parameter (found by argument-dependent
+// lookup): by its name rather than its address.
+void PrintTo(const BulkKernel* kernel, std::ostream* out);
+
+}  // namespace quadrix

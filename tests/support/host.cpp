@@ -33,6 +33,19 @@ std::string fault_path(const ScratchDir& dir, const std::string& name) {
     return windows_host ? name : dir.file(name);
 }
 
+const char* missing_here(PosixOnly need) {
+    if (!windows_host) {
+        return nullptr;
+    }
+    switch (need) {
+        case PosixOnly::symbolic_links:
+            return "symbolic links: wine cannot make them, and Windows lets only a privileged user";
+        case PosixOnly::file_size_limit:
+            return "a file size limit (RLIMIT_FSIZE): Windows has none";
+    }
+    return "not on this host";
+}
+
 void make_folder(const std::string& path) {
     ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
 }

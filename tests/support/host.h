@@ -23,6 +23,18 @@ FaultNames make_fault_names(const ScratchDir& dir);
 // The path at which a test process opens `name` of FaultNames.
 std::string fault_path(const ScratchDir& dir, const std::string& name);
 
+// What a test may need that only a POSIX host gives it.
+enum class PosixOnly {
+    // Symbolic links: wine cannot make them (its CreateSymbolicLink makes
+    // nothing), and on Windows they need a privilege.
+    symbolic_links,
+    // A file size limit (RLIMIT_FSIZE) that fills the "disk" part way.
+    file_size_limit,
+};
+
+// Why this host lacks `need`, for GTEST_SKIP; null where it has it.
+const char* missing_here(PosixOnly need);
+
 void make_folder(const std::string& path);
 void make_hard_link(const std::string& target, const std::string& link);
 // A file of `size` zero bytes that takes no room on disk where the host allows.
