@@ -32,18 +32,29 @@ bool identify(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr) 
     return true;
 }
 
-bool is_same_file(HANDLE file, const Stream* other) {
+// Only a file on disk keeps its data: NUL, a console or a pipe named twice
+// can be read and written at once without loss.
+bool is_same_file(HANDLE file, HANDLE other) {
     FileIdentity mine;
     FileIdentity theirs;
-    return other != nullptr && identify(file, mine) && identify(other->file, theirs) &&
-           mine.volume == theirs.volume && mine.index_high == theirs.index_high &&
-           mine.index_low == theirs.index_low;
+    return other != nullptr && other != INVALID_HANDLE_VALUE &&
+           ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileType(other) == FILE_TYPE_DISK &&
+           identify(file, mine) && identify(other, theirs) && mine.volume == theirs.volume &&
+           mine.index_high == theirs.index_high && mine.index_low == theirs.index_low;
+}
+
+HANDLE handle_of(const Stream* other) {
+    return other != nullptr ? other->file : nullptr;
+}
+
+HANDLE standard_output() {
+    return ::GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
 // True when `name` already leads to the file of `other`. The name is opened
 // for its attributes only, so nothing is created, changed or locked.
-bool names_file_of(const char* name, const Stream* other) {
-    if (other == nullptr) {
+bool names_file_of(const char* name, HANDLE other) {
+    if (other == nullptr || other == INVALID_HANDLE_VALUE) {
         return false;
     }
     const HANDLE file = ::CreateFileA(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
@@ -58,11 +69,19 @@ bool names_file_of(const char* name, const Stream* other) {
 
 }  // namespace
 
-bool open_file_for_reading(const char* name, FileHandle& file_handle) {
+bool standard_output_is_named(const char* name) {
+    return names_file_of(name, standard_output());
+}
+
+bool standard_error_is_named(const char* name) {
+    return names_file_of(name, ::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
     const HANDLE file = ::CreateFileA(name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return OpenOutcome::failed;
     }
     // A folder is no input (it can be opened where backup rights allow it).
     FileIdentity identity;
@@ -70,10 +89,14 @@ bool open_file_for_reading(const char* name, FileHandle& file_handle) {
     if (::GetFileType(file) == FILE_TYPE_DISK && identify(file, identity, &attributes) &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(file);
-        return false;
+        return OpenOutcome::failed;
+    }
+    if (is_same_file(file, standard_output())) {
+        ::CloseHandle(file);
+        return OpenOutcome::console_file;
     }
     file_handle = file;
-    return true;
+    return OpenOutcome::opened;
 }
 
 // The output is tested against the file kept apart before it is opened for
@@ -83,17 +106,23 @@ bool open_file_for_reading(const char* name, FileHandle& file_handle) {
 // emptied only after both tests.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
                                   FileHandle& file_handle) {
-    if (names_file_of(name, keep_apart)) {
+    if (names_file_of(name, handle_of(keep_apart))) {
         return OpenOutcome::same_file;
+    }
+    if (names_file_of(name, standard_output())) {
+        return OpenOutcome::console_file;
     }
     const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenOutcome::failed;
     }
-    if (is_same_file(file, keep_apart)) {
+    const OpenOutcome refused = is_same_file(file, handle_of(keep_apart)) ? OpenOutcome::same_file
+                                : is_same_file(file, standard_output()) ? OpenOutcome::console_file
+                                                                        : OpenOutcome::opened;
+    if (refused != OpenOutcome::opened) {
         ::CloseHandle(file);
-        return OpenOutcome::same_file;
+        return refused;
     }
     // Windows refuses to write a read-only file; so does the program where
     // the host would let it (wine run by root does).
