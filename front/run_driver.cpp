@@ -66,6 +66,8 @@ void open_files(RunState& state) {
         state.mode = 'd';
     }
     const StreamModes modes = stream_modes(state.mode);
+    // A name such as /dev/stdin reads on where the answers end.
+    console_give_back_input();
     switch (open_stream(state.input_stream, state.input_name, modes.input, host_text_rule)) {
         case OpenOutcome::opened:
             break;

@@ -25,8 +25,8 @@ int sink_is_terminal = -1;
 bool holding = false;
 
 // What standard input is read in: a whole buffer where it can seek, the
-// read-ahead given back after each read; else one byte per read call, so
-// that nothing beyond what the program takes is ever consumed.
+// read-ahead given back by console_give_back_input; else one byte per read
+// call, so that nothing beyond what the program takes is ever consumed.
 constexpr std::size_t input_size = 4096;
 unsigned char input_buffer[input_size];
 // Invariant: input_pos <= input_length <= input_size.
@@ -64,20 +64,6 @@ int next_input_byte() {
         return -1;
     }
     return input_buffer[input_pos++];
-}
-
-// Leaves standard input just after the last byte taken, for whatever reads
-// it next: a file opened by a typed name such as /dev/stdin, or the program
-// that runs after this one on the same standard input.
-void give_back_read_ahead() {
-    if (input_can_seek != 1) {
-        return;  // what is left in the buffer is taken by the next read
-    }
-    if (input_pos < input_length) {
-        give_back_console_input(input_length - input_pos);
-    }
-    input_pos = 0;
-    input_length = 0;
 }
 
 void write_out(const char* bytes, std::size_t count) {
@@ -242,9 +228,7 @@ void console_flush_paced() {
 
 int console_read_char() {
     console_flush();
-    const int value = next_input_byte();
-    give_back_read_ahead();
-    return value;
+    return next_input_byte();
 }
 
 LineRead console_read_line(char* buffer, std::size_t size) {
@@ -284,7 +268,6 @@ LineRead console_read_line(char* buffer, std::size_t size) {
         fits = keep('\r');
     }
     buffer[length] = '\0';
-    give_back_read_ahead();
     return fits ? LineRead::line : LineRead::too_long;
 }
 
@@ -293,7 +276,17 @@ void console_drop_line() {
     while (value >= 0 && value != '\n') {
         value = next_input_byte();
     }
-    give_back_read_ahead();
+}
+
+void console_give_back_input() {
+    if (input_can_seek != 1) {
+        return;  // read a byte at a time: nothing was read ahead
+    }
+    if (input_pos < input_length) {
+        give_back_console_input(input_length - input_pos);
+    }
+    input_pos = 0;
+    input_length = 0;
 }
 
 }  // namespace quadrix

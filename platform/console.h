@@ -45,7 +45,7 @@ bool console_holds_output();
 inline constexpr long console_flush_interval_ms = 50;
 
 // Standard input is read no further than the console takes: where it can
-// seek, the bytes read ahead are given back after each of the reads below;
+// seek, console_give_back_input moves it back over the bytes read ahead;
 // elsewhere (a pipe, a terminal) it is read one byte at a time. What follows
 // stays for a file opened on it or for the program that reads it next.
 
@@ -66,5 +66,10 @@ LineRead console_read_line(char* buffer, std::size_t size);
 
 // Reads and drops the rest of the current line, its line end included.
 void console_drop_line();
+
+// Leaves standard input just after the last byte the console took; due
+// before anything else may read it (a file is opened, the process ends).
+// A later console read reads on from there.
+void console_give_back_input();
 
 }  // namespace quadrix
