@@ -90,7 +90,7 @@ void console_turn_to(ConsoleSink new_sink) {
 }
 
 void console_write(const char* text, std::size_t length) {
-    if (output_length + length > output_size) {
+    if (output_length + length >= output_size) {
         // Held text that outgrows the buffer goes out: only the ends before
         // any file is named (help pages, option errors naming an argument
         // of any length) print that much before the check.
