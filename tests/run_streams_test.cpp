@@ -286,8 +286,13 @@ TEST(NonBlocking, StandardInputTerminalWaitsForTheAnswer) {
     EXPECT_EQ(read_file(dir.file("inb64")), "YWJj");
 }
 
-// A standard output pipe that fills while the test reads nothing: the text
-// that got EAGAIN still arrives, all of it, in order.
+// A standard output that fills while the test reads nothing: the text that
+// got EAGAIN still arrives, all of it, in order.
+std::string error_run_text(const std::string& argument) {
+    return banner() + "\n\n Error in options/arguements, cannot process " + argument + ".\n" +
+           help_pages();
+}
+
 TEST(NonBlocking, StandardOutputPipeLosesNothing) {
     ScratchDir dir;
     const std::string argument = "-e" + std::string(20000, 'x');
@@ -300,8 +305,32 @@ TEST(NonBlocking, StandardOutputPipeLosesNothing) {
     std::string seen;
     EXPECT_TRUE(read_from(screen.read_end(), seen));
     EXPECT_EQ(wait_for(pid), 98);
-    EXPECT_EQ(seen, banner() + "\n\n Error in options/arguements, cannot process " + argument +
-                        ".\n" + help_pages());
+    EXPECT_EQ(seen, error_run_text(argument));
+}
+
+TEST(NonBlocking, StandardOutputTerminalLosesNothing) {
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
+    ScratchDir dir;
+    const std::string argument = "-e" + std::string(20000, 'x');
+    set_non_blocking(terminal.slave);
+    const pid_t pid = start({argument}, dir.path(), {-1, terminal.slave, -1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The terminal shows each line end as CR LF; the text has no other CR.
+    const std::string wanted = error_run_text(argument);
+    std::string seen;
+    const std::string last_line = "Encoding\".\r\n";
+    EXPECT_TRUE(read_from(terminal.master, seen, last_line));
+    EXPECT_EQ(wait_for(pid), 98);
+    std::string lines;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen.compare(i, 2, "\r\n") != 0) {
+            lines += seen[i];
+        }
+    }
+    EXPECT_EQ(lines, wanted);
 }
 
 // 3. Standard input shared with what runs next.
