@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/stream_host.h"
 #include "platform/windows/file_write.h"
+#include "platform/windows/unicode.h"
 
 namespace quadrix {
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // Others may read and write a file while it is open here, as with the
 // runtime's fopen.
 constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The name being opened, as Windows takes it. One name is opened at a time.
+wchar_t wide_name[wide_path_size];
 
 // A file's identity: the volume it is on and its index there. Every name and
 // hard link that leads to the file gives the same pair, whatever its
@@ -40,13 +44,14 @@ bool is_same_file(HANDLE file, const Stream* other) {
            mine.index_low == theirs.index_low;
 }
 
-// True when `name` already leads to the file of `other`. The name is opened
-// for its attributes only, so nothing is created, changed or locked.
-bool names_file_of(const char* name, const Stream* other) {
+// True when `name` (UTF-16) already leads to the file of `other`. The name
+// is opened for its attributes only, so nothing is created, changed or
+// locked.
+bool names_file_of(const wchar_t* name, const Stream* other) {
     if (other == nullptr) {
         return false;
     }
-    const HANDLE file = ::CreateFileA(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
+    const HANDLE file = ::CreateFileW(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -58,9 +63,15 @@ bool names_file_of(const char* name, const Stream* other) {
 
 }  // namespace
 
+// Names are UTF-8 inside the program and are opened by their UTF-16 form: a
+// name that is not valid UTF-8 is the name of no file.
 bool open_file_for_reading(const char* name, FileHandle& file_handle) {
-    const HANDLE file = ::CreateFileA(name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return false;
+    }
+    const HANDLE file =
+        ::CreateFileW(wide_name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -83,10 +94,13 @@ bool open_file_for_reading(const char* name, FileHandle& file_handle) {
 // emptied only after both tests.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
                                   FileHandle& file_handle) {
-    if (names_file_of(name, keep_apart)) {
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return OpenOutcome::failed;
+    }
+    if (names_file_of(wide_name, keep_apart)) {
         return OpenOutcome::same_file;
     }
-    const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
+    const HANDLE file = ::CreateFileW(wide_name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenOutcome::failed;
