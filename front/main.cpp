@@ -5,6 +5,9 @@
 #include "front/run_driver.h"
 #include "platform/process_exit.h"
 #include "platform/process_start.h"
+#if defined(_WIN32)
+#include "platform/windows/command_line.h"
+#endif
 
 namespace {
 
@@ -22,8 +25,19 @@ const quadrix::BulkKernel* program_kernel() {
 
 }  // namespace
 
+#if defined(_WIN32)
+// Windows hands the command line over as UTF-16 (wmain, linked with
+// -municode); the ANSI view would pass every name through a code page.
+int wmain(int argc, wchar_t** argv) {
+    quadrix::open_standard_descriptors();
+    static quadrix::RunState state;
+    quadrix::end_process(
+        quadrix::run_quadrix(state, argc, quadrix::utf8_arguments(argc, argv), program_kernel()));
+}
+#else
 int main(int argc, char** argv) {
     quadrix::open_standard_descriptors();
     static quadrix::RunState state;
     quadrix::end_process(quadrix::run_quadrix(state, argc, argv, program_kernel()));
 }
+#endif

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/stream_host.h"
 #include "platform/windows/file_write.h"
+#include "platform/windows/unicode.h"
 
 namespace quadrix {
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // Others may read and write a file while it is open here, as with the
 // runtime's fopen.
 constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The name being opened, as Windows takes it. One name is opened at a time.
+wchar_t wide_name[wide_path_size];
 
 // A file's identity: the volume it is on and its index there. Every name and
 // hard link that leads to the file gives the same pair, whatever its
@@ -51,13 +55,14 @@ HANDLE standard_output() {
     return ::GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
-// True when `name` already leads to the file of `other`. The name is opened
-// for its attributes only, so nothing is created, changed or locked.
-bool names_file_of(const char* name, HANDLE other) {
+// True when `name` (UTF-16) already leads to the file open as `other`. The
+// name is opened for its attributes only, so nothing is created, changed or
+// locked.
+bool names_file_of(const wchar_t* name, HANDLE other) {
     if (other == nullptr || other == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const HANDLE file = ::CreateFileA(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
+    const HANDLE file = ::CreateFileW(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -65,6 +70,11 @@ bool names_file_of(const char* name, HANDLE other) {
     const bool same = is_same_file(file, other);
     ::CloseHandle(file);
     return same;
+}
+
+// A name that is not valid UTF-8 leads to no file.
+bool names_file_of(const char* name, HANDLE other) {
+    return name_to_wide(name, wide_name, wide_path_size) && names_file_of(wide_name, other);
 }
 
 }  // namespace
@@ -77,9 +87,15 @@ bool standard_error_is_named(const char* name) {
     return names_file_of(name, ::GetStdHandle(STD_ERROR_HANDLE));
 }
 
+// Names are UTF-8 inside the program and are opened by their UTF-16 form: a
+// name that is not valid UTF-8 is the name of no file.
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
-    const HANDLE file = ::CreateFileA(name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return OpenOutcome::failed;
+    }
+    const HANDLE file =
+        ::CreateFileW(wide_name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenOutcome::failed;
     }
@@ -106,13 +122,16 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
 // emptied only after both tests.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
                                   FileHandle& file_handle) {
-    if (names_file_of(name, handle_of(keep_apart))) {
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return OpenOutcome::failed;
+    }
+    if (names_file_of(wide_name, handle_of(keep_apart))) {
         return OpenOutcome::same_file;
     }
-    if (names_file_of(name, standard_output())) {
+    if (names_file_of(wide_name, standard_output())) {
         return OpenOutcome::console_file;
     }
-    const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
+    const HANDLE file = ::CreateFileW(wide_name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenOutcome::failed;
