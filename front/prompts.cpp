@@ -23,7 +23,9 @@ void ask_for_name(const char* prompt, char* name) {
     }
 }
 
-void ask_for_mode(RunState& state) {
+}  // namespace
+
+void ask_for_missing_mode(RunState& state) {
     while (state.mode == ' ') {
         console_write("\n\n(D)ecode from or (E)ncode to MIME base 64: D\b");
         char answer[name_limit + 1] = {};
@@ -43,8 +45,6 @@ void ask_for_mode(RunState& state) {
         }
     }
 }
-
-}  // namespace
 
 bool make_output_name(RunState& state) {
     const char* dot = std::strchr(state.input_name, '.');
@@ -68,7 +68,6 @@ void ask_for_missing_names(RunState& state, int name_count) {
     } else if (!make_output_name(state)) {
         fail_name_too_long();
     }
-    ask_for_mode(state);
 }
 
 }  // namespace quadrix

@@ -6,8 +6,12 @@
 
 namespace quadrix {
 
+// Asks for the names the command line left open, or makes the output name;
 // `name_count` is what parse_arguments returned, 0 or 1.
 void ask_for_missing_names(RunState& state, int name_count);
+
+// Asks for the mode until it is answered, unless it is set already.
+void ask_for_missing_mode(RunState& state);
 
 // Makes `output_name` from `input_name` cut after its first "." and
 // `out_extension`. False, with nothing changed, when the result would be

@@ -21,6 +21,16 @@ namespace {
     end_process(1);
 }
 
+// Standard output is `name`, a file of the run: the console turns to
+// standard error, unless that leads to a file of the run too.
+[[noreturn]] void refuse_console_file(const RunState& state, const char* name) {
+    const bool error_too =
+        standard_error_is_named(state.input_name) || standard_error_is_named(state.output_name);
+    console_turn_to(error_too ? ConsoleSink::nowhere : ConsoleSink::standard_error);
+    console_print(" ERROR, CANNOT WRITE THE CONSOLE INTO FILE %s\n", name);
+    end_process(1);
+}
+
 void close_one(Stream* stream, const char* name, RunState& state) {
     if (close_stream(stream) != 0) {
         console_print(" ERROR, CANNOT close %s\n", name);
@@ -42,14 +52,30 @@ StreamModes stream_modes(char mode) {
     return mode == 'e' ? StreamModes{"rb", "w"} : StreamModes{"r", "wb"};
 }
 
+void keep_console_out_of_files(const RunState& state) {
+    for (const char* name : {state.input_name, state.output_name}) {
+        if (standard_output_is_named(name)) {
+            refuse_console_file(state, name);
+        }
+    }
+    console_end_hold();
+}
+
 void open_files(RunState& state) {
     if (state.mode != 'e') {
         state.mode = 'd';
     }
     const StreamModes modes = stream_modes(state.mode);
-    if (open_stream(state.input_stream, state.input_name, modes.input, host_text_rule) !=
-        OpenOutcome::opened) {
-        fail_open(state.input_name);
+    // A name such as /dev/stdin reads on where the answers end.
+    console_give_back_input();
+    switch (open_stream(state.input_stream, state.input_name, modes.input, host_text_rule)) {
+        case OpenOutcome::opened:
+            break;
+        case OpenOutcome::console_file:
+            refuse_console_file(state, state.input_name);
+        case OpenOutcome::same_file:
+        case OpenOutcome::failed:
+            fail_open(state.input_name);
     }
     if (state.quiet == 0) {
         console_print("\n\nInitializing %s\n", state.output_name);
@@ -61,6 +87,8 @@ void open_files(RunState& state) {
         case OpenOutcome::same_file:
             console_print(" ERROR, CANNOT OVERWRITE INPUT FILE %s\n", state.output_name);
             end_process(1);
+        case OpenOutcome::console_file:
+            refuse_console_file(state, state.output_name);
         case OpenOutcome::failed:
             break;
     }
@@ -121,6 +149,7 @@ void close_files(RunState& state) {
 }
 
 int run_quadrix(RunState& state, int argc, char** argv, const BulkKernel* kernel) {
+    console_hold_if_kept();
     console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
                   quadrix_version);
     build_decode_table();
@@ -133,6 +162,10 @@ int run_quadrix(RunState& state, int argc, char** argv, const BulkKernel* kernel
     }
     if (name_count < 2) {
         ask_for_missing_names(state, name_count);
+    }
+    keep_console_out_of_files(state);
+    if (name_count < 2) {
+        ask_for_missing_mode(state);
     }
     open_files(state);
     if (state.quiet == 0) {

@@ -16,9 +16,17 @@ struct StreamModes {
 };
 StreamModes stream_modes(char mode);
 
+// Refuses the run, before any file is opened, when standard output is
+// redirected into the input or the output file: the console's text would
+// be mixed into the output or added to the input. Nothing then reaches
+// standard output; the message goes to standard error. Otherwise the
+// console's held text (console_hold_if_kept) goes out from here on.
+void keep_console_out_of_files(const RunState& state);
+
 // Opens the input and then the output in the modes of the direction; an
 // unset mode becomes decode. Ends the process with status 1 when either
-// cannot be opened, or when the output is the input file.
+// cannot be opened, when the output is the input file, or when either is
+// the file standard output is redirected into.
 void open_files(RunState& state);
 
 // Converts pass by pass until the input is exhausted, or until a pass had a

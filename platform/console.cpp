@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -11,26 +12,50 @@ namespace {
 
 constexpr std::size_t output_size = 16 * 1024;
 char output_buffer[output_size];
+// Invariant: output_length <= output_size.
 std::size_t output_length = 0;
-// A terminal sees each line as it ends, as with a line-buffered stream.
-int output_is_terminal = -1;
 
+// Where the console's text goes: standard output, or, once standard output
+// has turned out to be a file of the run, standard error or nowhere.
+ConsoleSink sink = ConsoleSink::standard_output;
+// A terminal sees each line as it ends, as with a line-buffered stream, and
+// is shown names with their control characters as '?'. -1: not asked yet.
+int sink_is_terminal = -1;
+// While set, text stays in the buffer (see console_hold_if_kept).
+bool holding = false;
+
+// What standard input is read in: a whole buffer where it can seek, the
+// read-ahead given back by console_give_back_input; else one byte per read
+// call, so that nothing beyond what the program takes is ever consumed.
 constexpr std::size_t input_size = 4096;
 unsigned char input_buffer[input_size];
+// Invariant: input_pos <= input_length <= input_size.
 std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
+int input_can_seek = -1;  // -1: not asked yet
 
 // When the console was last flushed, in milliseconds of the console's clock.
 long long last_flush_ms = -console_flush_interval_ms;
 
+bool output_is_terminal() {
+    if (sink_is_terminal < 0) {
+        sink_is_terminal = console_sink_is_terminal(sink) ? 1 : 0;
+    }
+    return sink_is_terminal == 1;
+}
+
 bool fill_input() {
     input_pos = 0;
     input_length = 0;
+    if (input_can_seek < 0) {
+        input_can_seek = console_input_can_seek() ? 1 : 0;
+    }
     if (!input_ended) {
-        input_length = read_console_bytes(input_buffer, input_size);
+        input_length = read_console_bytes(input_buffer, input_can_seek == 1 ? input_size : 1);
         input_ended = input_length == 0;
     }
+    assert(input_length <= input_size);
     return input_length > 0;
 }
 
@@ -41,23 +66,68 @@ int next_input_byte() {
     return input_buffer[input_pos++];
 }
 
+void write_out(const char* bytes, std::size_t count) {
+    if (sink != ConsoleSink::nowhere) {
+        write_console_bytes(sink, bytes, count);
+    }
+}
+
 }  // namespace
 
+void console_hold_if_kept() {
+    holding = console_output_keeps_data();
+}
+
+void console_end_hold() {
+    holding = false;
+}
+
+void console_turn_to(ConsoleSink new_sink) {
+    output_length = 0;
+    holding = false;
+    sink = new_sink;
+    sink_is_terminal = -1;
+}
+
 void console_write(const char* text, std::size_t length) {
-    if (output_is_terminal < 0) {
-        output_is_terminal = console_output_is_terminal() ? 1 : 0;
-    }
-    if (output_length + length > output_size) {
+    if (output_length + length >= output_size) {
+        // Held text that outgrows the buffer goes out: only the ends before
+        // any file is named (help pages, option errors naming an argument
+        // of any length) print that much before the check.
+        holding = false;
         console_flush();
     }
     if (length >= output_size) {
-        write_console_bytes(text, length);
+        write_out(text, length);
         return;
     }
     std::memcpy(output_buffer + output_length, text, length);
     output_length += length;
-    if (output_is_terminal == 1 && std::memchr(text, '\n', length) != nullptr) {
+    assert(output_length <= output_size);
+    if (output_is_terminal() && std::memchr(text, '\n', length) != nullptr) {
         console_flush();
+    }
+}
+
+// A name on a terminal shows each control character as '?', as ls does, so
+// that a name cannot move the cursor, clear the screen or retitle the
+// window; anywhere else its bytes go out as they are.
+void console_write_name(const char* name) {
+    if (!output_is_terminal()) {
+        console_write(name);
+        return;
+    }
+    const char* run = name;
+    for (const char* at = name;; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c == '\0' || c < 32 || c == 127) {
+            console_write(run, static_cast<std::size_t>(at - run));
+            if (c == '\0') {
+                return;
+            }
+            console_write("?", 1);
+            run = at + 1;
+        }
     }
 }
 
@@ -113,7 +183,7 @@ void console_print(const char* format, ...) {
         const char conversion = *at++;
         literal = at;
         if (conversion == 's') {
-            console_write(va_arg(arguments, const char*));
+            console_write_name(va_arg(arguments, const char*));
         } else if (conversion == '%') {
             console_write("%", 1);
         } else if (conversion == 'u') {
@@ -138,7 +208,10 @@ void console_print(const char* format, ...) {
 }
 
 void console_flush() {
-    write_console_bytes(output_buffer, output_length);
+    if (holding) {
+        return;
+    }
+    write_out(output_buffer, output_length);
     output_length = 0;
     last_flush_ms = console_clock_ms();
 }
@@ -184,6 +257,9 @@ LineRead console_read_line(char* buffer, std::size_t size) {
         held_cr = value == '\r';
         fits = fits && (held_cr || keep(value));
         if (!fits) {
+            // The byte that did not fit is still in the buffer: it stays
+            // unread with the rest of the line.
+            --input_pos;
             break;
         }
         value = next_input_byte();
@@ -200,6 +276,17 @@ void console_drop_line() {
     while (value >= 0 && value != '\n') {
         value = next_input_byte();
     }
+}
+
+void console_give_back_input() {
+    if (input_can_seek != 1) {
+        return;  // read a byte at a time: nothing was read ahead
+    }
+    if (input_pos < input_length) {
+        give_back_console_input(input_length - input_pos);
+    }
+    input_pos = 0;
+    input_length = 0;
 }
 
 }  // namespace quadrix

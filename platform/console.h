@@ -11,6 +11,23 @@ namespace quadrix {
 
 void console_write(const char* text, std::size_t length);
 void console_write(const char* text);
+// Writes a name given by the user: on a terminal with each control
+// character (below 32, and 127) as '?', elsewhere byte for byte. Formatted
+// output writes every "%s" argument this way.
+void console_write_name(const char* name);
+
+// Where the console's text goes.
+enum class ConsoleSink { standard_output, standard_error, nowhere };
+
+// While standard output is a file that keeps its data (a regular file or a
+// block device), the console's text is held back from here on, through
+// flushes and reads, until console_end_hold: nobody watches such a file as
+// it is written, and the run first makes sure it is none of its own files.
+// Held text that outgrows the buffer is written all the same.
+void console_hold_if_kept();
+void console_end_hold();
+// Drops the text not yet written and sends all that follows to `sink`.
+void console_turn_to(ConsoleSink sink);
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.
@@ -26,6 +43,11 @@ void console_flush_paced();
 // Whether written text still waits in the buffer.
 bool console_holds_output();
 inline constexpr long console_flush_interval_ms = 50;
+
+// Standard input is read no further than the console takes: where it can
+// seek, console_give_back_input moves it back over the bytes read ahead;
+// elsewhere (a pipe, a terminal) it is read one byte at a time. What follows
+// stays for a file opened on it or for the program that reads it next.
 
 // One byte of standard input, 0 to 255, or -1 at the end of the input. The
 // rest of the line stays for later reads.
@@ -44,5 +66,10 @@ LineRead console_read_line(char* buffer, std::size_t size);
 
 // Reads and drops the rest of the current line, its line end included.
 void console_drop_line();
+
+// Leaves standard input just after the last byte the console took; due
+// before anything else may read it (a file is opened, the process ends).
+// A later console read reads on from there.
+void console_give_back_input();
 
 }  // namespace quadrix

@@ -5,19 +5,29 @@
 
 #include <cstddef>
 
+#include "platform/console.h"
+
 namespace quadrix {
 
-// Whether standard output is a terminal (a console window), which sees each
-// line as it ends.
-bool console_output_is_terminal();
+// Whether standard output or error (`sink`) is a terminal (a console
+// window), which sees each line as it ends.
+bool console_sink_is_terminal(ConsoleSink sink);
 
-// Writes to standard output as text: each "\n" as the host's line end.
-// Failed writes are dropped: there is nowhere left to report them.
-void write_console_bytes(const char* bytes, std::size_t count);
+// Whether standard output is a regular file or a block device.
+bool console_output_keeps_data();
+
+// Writes to standard output or error as text: each "\n" as the host's line
+// end. Failed writes are dropped: there is nowhere left to report them.
+void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count);
 
 // Reads up to `size` bytes of standard input: the count, or 0 at its end
 // (a read error ends it too).
 std::size_t read_console_bytes(unsigned char* buffer, std::size_t size);
+
+// Whether standard input can seek (a file), and moving it back by `count`
+// bytes read but not taken.
+bool console_input_can_seek();
+void give_back_console_input(std::size_t count);
 
 // Milliseconds of a clock that only goes forward.
 long long console_clock_ms();

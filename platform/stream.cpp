@@ -64,8 +64,7 @@ OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, Tex
     const bool writing = mode[0] == 'w';
     FileHandle file = no_file;
     const OpenOutcome outcome =
-        writing ? open_file_for_writing(name, keep_apart, file)
-                : (open_file_for_reading(name, file) ? OpenOutcome::opened : OpenOutcome::failed);
+        writing ? open_file_for_writing(name, keep_apart, file) : open_file_for_reading(name, file);
     if (outcome != OpenOutcome::opened) {
         return outcome;
     }

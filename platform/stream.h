@@ -44,8 +44,9 @@ struct Stream {
 
 enum class OpenOutcome {
     opened,
-    failed,     // the file cannot be opened or created
-    same_file,  // writing: the name leads to the file of the stream to keep apart
+    failed,        // the file cannot be opened or created
+    same_file,     // writing: the name leads to the file of the stream to keep apart
+    console_file,  // the file is standard output's (the console redirected into it)
 };
 
 // Opens `name` with an fopen-style mode. Opening for writing creates the file
@@ -53,9 +54,19 @@ enum class OpenOutcome {
 // (the same file by its identity: device and inode on POSIX, volume and file
 // index on Windows, whatever name or link leads to it): then nothing is
 // changed and the outcome is same_file, also where the file could not be
-// opened for writing. A directory cannot be opened for reading.
+// opened for writing. A file that standard output is redirected into is
+// neither read nor written (console_file), so console text never mixes with
+// a run's data. Only files that keep their data count as the same: regular
+// files and block devices, not terminals, the null device or pipes. A
+// directory cannot be opened for reading.
 OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
                         const Stream* keep_apart = nullptr);
+
+// Whether `name` leads to the file that standard output, or standard error,
+// is redirected into (a regular file or a block device, by the same identity
+// as above).
+bool standard_output_is_named(const char* name);
+bool standard_error_is_named(const char* name);
 
 // Writes what is buffered, closes the file and frees the stream.
 // Returns 0, or -1 when the buffered data cannot be written (also when an

@@ -9,12 +9,13 @@
 
 namespace quadrix {
 
-// Opens `name` for reading; false when it cannot be opened or is a folder.
-bool open_file_for_reading(const char* name, FileHandle& file);
+// Opens `name` for reading: failed when it cannot be opened or is a folder,
+// console_file when it is standard output's file.
+OpenOutcome open_file_for_reading(const char* name, FileHandle& file);
 
 // Opens `name` for writing, created if need be and emptied, unless it is the
-// file of `keep_apart`: asked before opening and again of the file opened,
-// which is left as it was until then.
+// file of `keep_apart` or standard output's: asked before opening and again
+// of the file opened, which is left as it was until then.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, FileHandle& file);
 
 // Reads up to `capacity` bytes: the count, 0 at the end of the data, or -1

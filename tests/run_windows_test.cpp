@@ -1,9 +1,11 @@
 // What a Windows user sees that a Linux user does not: CR LF line ends in
-// encoded files and on the console, names with a drive letter, and the same
-// file reached by other spellings of its name. Built for Windows only.
+// encoded files and on the console, names with a drive letter, the same
+// file reached by other spellings of its name, and names in any script,
+// which reach the files as they were given. Built for Windows only.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/windows/command_line.h"
+#include "support/windows/unicode_files.h"
 
 namespace quadrix::test {
 namespace {
@@ -197,6 +200,262 @@ TEST_F(WindowsRuns, AFolderIsNoInput) {
         EXPECT_FALSE(file_exists(dir.file("out"))) << input;
     }
 }
+
+// Unicode names. Each of these was once passed through the ANSI code page,
+// which maps what it cannot hold to a look-alike or to "?".
+const std::string full_width_b = "\uFF42";             // ｂ
+const std::string full_width_dash_e = "\uFF0D\uFF45";  // －ｅ
+const std::string full_width_backslash = "\uFF3C";     // ＼
+const std::string cjk = "\u65E5";                      // 日
+const std::string emoji = "\U0001F600";                // a smiling face, two UTF-16 units
+const std::string e_acute = "\u00E9";                  // é
+const std::string capital_e_acute = "\u00C9";          // É
+
+// A run whose answers come through a pipe, written and closed before it
+// starts; standard output is a file.
+RunResult run_with_piped_answers(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& typed, const std::string& folder) {
+    ScratchDir io;
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    RunResult result;
+    if (!::CreatePipe(&read_end, &write_end, &inherited, 64 * 1024)) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return result;
+    }
+    ::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+    DWORD written = 0;
+    EXPECT_TRUE(
+        ::WriteFile(write_end, typed.data(), static_cast<DWORD>(typed.size()), &written, nullptr));
+    EXPECT_EQ(written, typed.size());
+    ::CloseHandle(write_end);
+    const HANDLE out =
+        ::CreateFileW(wide_text(io.file("stdout")).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS, 0, nullptr);
+    PROCESS_INFORMATION started{};
+    if (out != INVALID_HANDLE_VALUE &&
+        start_with_handles(program, arguments, folder, read_end, out, started)) {
+        DWORD status = 0;
+        if (::WaitForSingleObject(started.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+            ::GetExitCodeProcess(started.hProcess, &status)) {
+            result.status = static_cast<int>(status);
+        }
+        ::CloseHandle(started.hProcess);
+    }
+    ::CloseHandle(read_end);
+    if (out != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(out);
+    }
+    result.raw_output = read_file(io.file("stdout"));
+    result.output = lines_of_host_text(result.raw_output);
+    return result;
+}
+
+struct UnicodeNameCase {
+    const char* label;
+    std::string input;
+    std::string output;
+};
+
+class UnicodeNames : public ::testing::TestWithParam<std::string> {
+  protected:
+    RunResult run(const std::vector<std::string>& arguments, const std::string& typed = "") {
+        return run_program(GetParam(), arguments, typed, dir.path());
+    }
+    ScratchDir dir;
+};
+
+// Names in full width, CJK, an emoji and accented letters go to their own
+// files both ways, and the console names them in UTF-8 as given.
+TEST_P(UnicodeNames, CommandLineNamesAreTheFilesTheyName) {
+    const std::vector<UnicodeNameCase> cases = {
+        {"full width", full_width_b + ".txt", full_width_b + ".b64"},
+        {"CJK", cjk + ".txt", cjk + cjk + ".b64"},
+        {"emoji", emoji + ".txt", "out-" + emoji + ".b64"},
+        {"accented", e_acute + ".txt", "out-" + e_acute + ".b64"},
+        {"mixed", "a" + e_acute + cjk + emoji + full_width_b, "b" + emoji + e_acute},
+    };
+    const std::string bytes = random_bytes(3000, 71);
+    for (const UnicodeNameCase& c : cases) {
+        write_unicode_file(dir.file(c.input), bytes);
+        const RunResult encoded = run({"-e", c.input, c.output});
+        EXPECT_EQ(encoded.status, 0) << c.label;
+        EXPECT_EQ(encoded.output, plain_run(c.output, bytes.size(), {1026, 2052})) << c.label;
+        EXPECT_EQ(read_unicode_file(dir.file(c.output)), host_text(reference_encode(bytes)))
+            << c.label;
+        const std::string back = "back-" + c.input;
+        const RunResult decoded = run({"-d", "-q", c.output, back});
+        EXPECT_EQ(decoded.status, 0) << c.label;
+        EXPECT_EQ(read_unicode_file(dir.file(back)), bytes) << c.label;
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{c.input, c.output, back}))
+            << c.label;
+        for (const std::string& name : names_in(dir.path())) {
+            std::filesystem::remove(unicode_path(dir.file(name)));
+        }
+    }
+}
+
+TEST_P(UnicodeNames, AFullWidthLetterIsNotItsAsciiLookAlike) {
+    write_unicode_file(dir.file("src.txt"), "new");
+    write_unicode_file(dir.file("b.txt"), "precious");
+    const std::string look_alike = full_width_b + ".txt";
+    const RunResult result = run({"-e", "-q", "src.txt", look_alike});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, banner());
+    EXPECT_EQ(read_unicode_file(dir.file("b.txt")), "precious");
+    EXPECT_EQ(read_unicode_file(dir.file(look_alike)), "bmV3");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"src.txt", "b.txt", look_alike}));
+}
+
+TEST_P(UnicodeNames, AFullWidthDashIsNoOptionPrefix) {
+    write_unicode_file(dir.file(full_width_dash_e), "abc");
+    const RunResult taken = run({"-e", "-q", full_width_dash_e, "o.b64"});
+    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(read_unicode_file(dir.file("o.b64")), "YWJj");
+
+    // Before two names it is the first of three, not the encode letter.
+    const RunResult three = run({full_width_dash_e, "src.txt", "o.b64"}, "\r\n");
+    EXPECT_EQ(three.status, 98);
+    EXPECT_EQ(three.output, banner() +
+                                "\n\n Error in options/arguements, more than 2 file names\n"
+                                " given.  Cannot process o.b64.\n" +
+                                help_pages());
+}
+
+TEST_P(UnicodeNames, AFullWidthBackslashStaysInTheFolder) {
+    write_unicode_file(dir.file("src.txt"), "abc");
+    const std::string name = full_width_backslash + ".." + full_width_backslash + "x.b64";
+    const RunResult result = run({"-e", "-q", "src.txt", name});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_unicode_file(dir.file(name)), "YWJj");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"src.txt", name}));
+    const std::string parent = dir.path().substr(0, dir.path().find_last_of('/'));
+    EXPECT_FALSE(unicode_file_exists(parent + "/x.b64"));
+    EXPECT_FALSE(unicode_file_exists(dir.path().substr(0, 2) + "/x.b64")) << "the drive's root";
+}
+
+TEST_P(UnicodeNames, AMissingInputIsNamedAsGiven) {
+    for (const std::string& name : {cjk + ".txt", emoji + ".txt", e_acute + ".b64"}) {
+        const RunResult result = run({"-d", "-q", name, "out"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.output, banner() + " ERROR, CANNOT OPEN " + name + "\n") << name;
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST_P(UnicodeNames, TheOutputNameIsMadeFromAUnicodeInputName) {
+    const std::vector<std::pair<std::string, std::string>> made = {
+        {cjk + cjk + ".tar.gz", cjk + cjk + ".b64"},
+        {emoji + e_acute + ".txt", emoji + e_acute + ".b64"},
+        {full_width_b, full_width_b + "b64"},  // no "." at all
+    };
+    for (const auto& [input, output] : made) {
+        write_unicode_file(dir.file(input), "abc");
+        const RunResult result = run({"-e", "-tb64", input});
+        EXPECT_EQ(result.status, 0) << input;
+        EXPECT_EQ(result.output, plain_run(output, 3)) << input;
+        EXPECT_EQ(read_unicode_file(dir.file(output)), "YWJj") << input;
+    }
+}
+
+TEST_P(UnicodeNames, TheInputInAnotherLetterCaseIsRefusedAndLeftAlone) {
+    const std::string precious = reference_encode(random_bytes(500, 72));
+    const std::string input = "d" + e_acute + "j" + e_acute + ".txt";
+    write_unicode_file(dir.file(input), precious);
+    for (const std::string& output : {"D" + capital_e_acute + "J" + capital_e_acute + ".TXT",
+                                      "d" + capital_e_acute + "j" + e_acute + ".txt"}) {
+        for (const char* mode : {"-e", "-d"}) {
+            const RunResult result = run({mode, input, output});
+            EXPECT_EQ(result.status, 1) << mode << " " << output;
+            EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
+                                         " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
+                << mode << " " << output;
+            EXPECT_TRUE(read_unicode_file(dir.file(input)) == precious) << mode << " " << output;
+        }
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{input}));
+}
+
+// The limit of 127 counts the UTF-8 bytes, as on Linux: 42 CJK characters
+// and an ASCII letter are 127 bytes, 43 CJK characters are 129.
+TEST_P(UnicodeNames, TheLimitCountsUtf8Bytes) {
+    std::string longest;
+    for (int i = 0; i < 42; ++i) {
+        longest += cjk;
+    }
+    longest += "x";
+    ASSERT_EQ(longest.size(), 127u);
+    write_unicode_file(dir.file("in"), "abc");
+    const RunResult taken = run({"-e", "-q", "in", longest});
+    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(read_unicode_file(dir.file(longest)), "YWJj");
+
+    const std::string over = longest.substr(0, 126) + cjk;
+    const RunResult refused = run({"-e", "-q", "in", over}, "\r\n");
+    EXPECT_EQ(refused.status, 98);
+    EXPECT_EQ(refused.output, banner() + "\n\n Error in options/arguements, cannot process " +
+                                  over + ".\n" + help_pages());
+
+    const RunResult typed = run({"-e", "-q", "in"}, over + "\r\n");
+    EXPECT_EQ(typed.status, 1);
+    EXPECT_EQ(typed.output, banner() + "\n\nEnter the output file name: " +
+                                " ERROR, CANNOT USE A FILE NAME OF MORE THAN 127 CHARACTERS\n");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"in", longest}));
+}
+
+// Typed answers through a pipe are UTF-8 bytes, and so is the console text
+// written to a file.
+TEST_P(UnicodeNames, NamesTypedThroughAPipeAreUtf8) {
+    const std::string bytes = random_bytes(100, 73);
+    const std::string input = e_acute + cjk + ".bin";
+    const std::string output = "out-" + e_acute + emoji + ".b64";
+    write_unicode_file(dir.file(input), bytes);
+    const RunResult result = run_with_piped_answers(
+        GetParam(), {"-q"}, input + "\r\n" + output + "\r\ne\r\n", dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output,
+              banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: " +
+                  "\n\n(D)ecode from or (E)ncode to MIME base 64: D\b");
+    EXPECT_EQ(read_unicode_file(dir.file(output)), host_text(reference_encode(bytes)));
+
+    // A name made from a typed one.
+    const RunResult made =
+        run_with_piped_answers(GetParam(), {"-d", "-tbin"}, output + "\n", dir.path());
+    EXPECT_EQ(made.status, 0);
+    const std::string made_name = "out-" + e_acute + emoji + ".bin";
+    EXPECT_EQ(made.output, banner() + notice() +
+                               "\n\nEnter the input file name: " + initializing(made_name) +
+                               count_line(0, '\r') + count_line(134, '\n'));
+    EXPECT_EQ(read_unicode_file(dir.file(made_name)), bytes);
+}
+
+// Bytes that are not UTF-8 name no file: they are never mapped to a
+// replacement character or read in a code page, even where a file of such
+// a name exists.
+TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
+    write_unicode_file(dir.file("\uFFFD.txt"), "replacement");
+    write_unicode_file(dir.file("\u00FF.txt"), "latin-1");
+    write_unicode_file(dir.file("\u00A0.txt"), "code page 437");
+    const std::set<std::string> before = names_in(dir.path());
+    const RunResult input =
+        run_with_piped_answers(GetParam(), {"-e", "-q"}, "\xFF.txt\r\nout\r\n", dir.path());
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.output,
+              banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: " +
+                  " ERROR, CANNOT OPEN \xFF.txt\n");
+
+    const RunResult output =
+        run_with_piped_answers(GetParam(), {"-e", "-q", "\uFFFD.txt"}, "o\xE9.b64\r\n", dir.path());
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.output,
+              banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\xE9.b64\n");
+    EXPECT_EQ(names_in(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UnicodeNames, ::testing::ValuesIn(both_programs),
+                         [](const auto& test_case) { return program_stem(test_case.param); });
 
 }  // namespace
 }  // namespace quadrix::test

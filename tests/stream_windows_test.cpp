@@ -1,14 +1,20 @@
 // The Windows streams: text-mode writing turns each "\n" into CR LF at every
-// buffer boundary, binary mode does not, and opening refuses the input by
-// any spelling of its name. Built for Windows only.
+// buffer boundary, binary mode does not, opening refuses the input by any
+// spelling of its name, and names are UTF-8, converted strictly. Also the
+// conversions between the program's UTF-8 and Windows' UTF-16. Built for
+// Windows only.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/stream.h"
+#include "platform/windows/unicode.h"
 #include "support/host.h"
 #include "support/scratch.h"
+#include "support/windows/unicode_files.h"
 
 namespace quadrix::test {
 namespace {
@@ -95,6 +101,134 @@ TEST(WindowsStreamOpening, RefusesTheInputByAnySpellingAndWhatCannotBeUsed) {
     EXPECT_EQ(read_file(dir.file("old")), "") << "another existing file is emptied";
     EXPECT_EQ(close_stream(output), 0);
     EXPECT_EQ(close_stream(input), 0);
+}
+
+TEST(WindowsStreamOpening, NamesAreUtf8AndOnlyValidUtf8OpensAFile) {
+    ScratchDir dir;
+    const std::string name = dir.file("d\u00E9j\u00E0-\u65E5\U0001F600.txt");
+    write_unicode_file(name, "precious");
+    // Files named by what a lenient conversion would make of the bad bytes.
+    write_unicode_file(dir.file("\uFFFD.txt"), "replacement");
+    write_unicode_file(dir.file("\u00E9.txt"), "latin-1");
+    write_unicode_file(dir.file("a\uFFFDb"), "replacement");
+    Stream* input = nullptr;
+    Stream* output = nullptr;
+    ASSERT_EQ(open_stream(input, name.c_str(), "rb", TextRule::drop_cr_before_lf),
+              OpenOutcome::opened);
+    EXPECT_EQ(get_byte(input), 'p');
+    for (const std::string& other : {dir.file("D\u00C9J\u00C0-\u65E5\U0001F600.TXT"),
+                                     dir.file("d\u00C9j\u00E0-\u65E5\U0001F600.txt")}) {
+        EXPECT_EQ(open_stream(output, other.c_str(), "w", TextRule::drop_cr_before_lf, input),
+                  OpenOutcome::same_file)
+            << other;
+    }
+    Stream* none = nullptr;
+    for (const std::string& bad : {dir.file("\xFF.txt"), dir.file("\xE9.txt"), dir.file("\xC3.txt"),
+                                   dir.file("\xC0\xAE.txt"),
+                                   dir.file("a\xED\xA0\x80"
+                                            "b")}) {
+        EXPECT_EQ(open_stream(none, bad.c_str(), "rb", TextRule::drop_cr_before_lf),
+                  OpenOutcome::failed)
+            << bad;
+        EXPECT_EQ(open_stream(none, bad.c_str(), "wb", TextRule::drop_cr_before_lf, input),
+                  OpenOutcome::failed)
+            << bad;
+    }
+    EXPECT_EQ(close_stream(input), 0);
+    EXPECT_EQ(read_unicode_file(name), "precious");
+    EXPECT_EQ(read_unicode_file(dir.file("\uFFFD.txt")), "replacement");
+    EXPECT_EQ(read_unicode_file(dir.file("\u00E9.txt")), "latin-1");
+    EXPECT_EQ(read_unicode_file(dir.file("a\uFFFDb")), "replacement");
+    EXPECT_EQ(names_in(dir.path()).size(), 4u) << "nothing was created";
+}
+
+std::string utf8_of(const std::wstring& wide) {
+    char out[64];
+    const std::size_t length = wide_to_utf8(wide.data(), wide.size(), out, sizeof out);
+    EXPECT_LE(length, sizeof out);
+    return std::string(out, length);
+}
+
+TEST(WindowsUnicode, Utf16BecomesUtf8AndALoneSurrogateKeepsAFormThatOpensNothing) {
+    EXPECT_EQ(utf8_of(L"abc"), "abc");
+    EXPECT_EQ(utf8_of(L"\u00E9\u65E5\uFF42"), "\u00E9\u65E5\uFF42");
+    EXPECT_EQ(utf8_of(L"\U0001F600"), "\U0001F600");
+    EXPECT_EQ(utf8_of(std::wstring(L"a\xD800"
+                                   L"b")),
+              "a\xED\xA0\x80"
+              "b");
+    EXPECT_EQ(utf8_of(std::wstring(L"\xDC00\xD83D")), "\xED\xB0\x80\xED\xA0\xBD");
+    wchar_t wide[8];
+    EXPECT_FALSE(
+        name_to_wide("a\xED\xA0\x80"
+                     "b",
+                     wide, 8));
+    EXPECT_TRUE(name_to_wide("\u00E9\U0001F600", wide, 8));
+    EXPECT_EQ(std::wstring(wide), L"\u00E9\U0001F600");
+    EXPECT_FALSE(name_to_wide("12345678", wide, 8)) << "no room for the NUL: nothing is cut";
+
+    char small[4];
+    EXPECT_EQ(wide_to_utf8(L"\u65E5\u65E5", 2, small, sizeof small), sizeof small + 1)
+        << "does not fit";
+}
+
+// What the console shows for UTF-8 text given in pieces cut anywhere.
+std::wstring screen_of(const std::string& text, std::size_t piece, std::size_t room) {
+    ScreenDecoder decoder;
+    std::wstring shown;
+    std::vector<wchar_t> wide(room);
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::string part = text.substr(at, piece);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+        std::size_t done = 0;
+        while (done < part.size()) {
+            std::size_t used = 0;
+            const std::size_t units = decode_for_screen(decoder, bytes + done, part.size() - done,
+                                                        wide.data(), room, used);
+            // A cut sequence's replacement may fill the room before its
+            // last byte is looked at again.
+            if (used == 0 && units == 0) {
+                ADD_FAILURE() << "no progress";
+                return shown;
+            }
+            done += used;
+            shown.append(wide.data(), units);
+        }
+    }
+    return shown;
+}
+
+TEST(WindowsUnicode, ConsoleTextIsDecodedWhereverItIsCut) {
+    struct Case {
+        std::string text;
+        std::wstring shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain\n", L"plain\r\n"},
+        {"  1026\r\b", L"  1026\r\b"},
+        {"\u00E9\u65E5\U0001F600\uFF0D", L"\u00E9\u65E5\U0001F600\uFF0D"},
+        // Each byte outside a valid sequence, and each cut sequence, shows as U+FFFD.
+        {"a\xFF"
+         "b",
+         L"a\uFFFD"
+         L"b"},
+        {"\xE6\x97"
+         "x",
+         L"\uFFFD"
+         L"x"},
+        {"\xC0\xAE", L"\uFFFD\uFFFD"},
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xE6\n", L"\uFFFD\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
+            for (const std::size_t room : {std::size_t{2}, std::size_t{3}, std::size_t{64}}) {
+                EXPECT_TRUE(screen_of(c.text, piece, room) == c.shown)
+                    << c.text << " in pieces of " << piece << ", room " << room;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,41 +1,48 @@
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/console_host.h"
+#include "platform/posix/descriptor_io.h"
 
 namespace quadrix {
+namespace {
 
-bool console_output_is_terminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
+int descriptor_of(ConsoleSink sink) {
+    return sink == ConsoleSink::standard_error ? STDERR_FILENO : STDOUT_FILENO;
+}
+
+}  // namespace
+
+bool console_sink_is_terminal(ConsoleSink sink) {
+    return ::isatty(descriptor_of(sink)) == 1;
+}
+
+bool console_output_keeps_data() {
+    struct stat info {};
+    return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
 }
 
 // Line ends are a single line feed here: text goes out as it is.
-void write_console_bytes(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
+void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count) {
+    write_descriptor(descriptor_of(sink), bytes, count);
 }
 
 std::size_t read_console_bytes(unsigned char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, size);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return 0;
-        }
-    }
+    const long long got = read_descriptor(STDIN_FILENO, buffer, size);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// Only a file is taken to seek: some devices accept a seek that moves
+// nothing, and the bytes given back would be lost.
+bool console_input_can_seek() {
+    struct stat info {};
+    return ::fstat(STDIN_FILENO, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
+           ::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
+}
+
+void give_back_console_input(std::size_t count) {
+    ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
 }
 
 long long console_clock_ms() {

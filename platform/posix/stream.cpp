@@ -6,52 +6,100 @@
 #include <cerrno>
 
 #include "platform/console.h"
+#include "platform/posix/descriptor_io.h"
 #include "platform/stream_host.h"
 
 namespace quadrix {
 namespace {
 
-bool is_same_file(const struct stat& mine, const Stream* other) {
+// Only a file that keeps its data can be overwritten by a run: a regular
+// file or a block device. Writing a terminal, the null device, a FIFO or a
+// socket takes nothing from anyone reading the same one, so those pass.
+bool can_be_overwritten(const struct stat& info) {
+    return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+}
+
+// One file by its identity: the same device and inode. An overlay
+// filesystem shows a file of its upper folder under its own device number
+// but the upper file's inode number, so the same inode number with the
+// same size and the same modification time to the nanosecond counts as
+// the same file on any two devices too: a false match costs a message, a
+// miss costs the file.
+// Two nodes of one block device are the same device whatever their inodes.
+bool same_identity(const struct stat& mine, const struct stat& theirs) {
+    if (S_ISBLK(mine.st_mode) && S_ISBLK(theirs.st_mode) && mine.st_rdev == theirs.st_rdev) {
+        return true;
+    }
+    if (!can_be_overwritten(mine) || !can_be_overwritten(theirs) || mine.st_ino != theirs.st_ino) {
+        return false;
+    }
+    return mine.st_dev == theirs.st_dev ||
+           (mine.st_size == theirs.st_size && mine.st_mtim.tv_sec == theirs.st_mtim.tv_sec &&
+            mine.st_mtim.tv_nsec == theirs.st_mtim.tv_nsec);
+}
+
+bool is_file_of(const struct stat& mine, int descriptor) {
     struct stat theirs {};
-    return other != nullptr && ::fstat(other->file, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
+    return descriptor >= 0 && ::fstat(descriptor, &theirs) == 0 && same_identity(mine, theirs);
 }
 
-// Whether `name` (links followed) already is the file of `other`. Asked
-// before opening for writing, since that open may fail for a file the
+int descriptor_of(const Stream* other) {
+    return other != nullptr ? other->file : -1;
+}
+
+// Whether `name` (links followed) already is the file open as `descriptor`.
+// Asked before opening for writing, since that open may fail for a file the
 // program could read, such as a read-only input.
-bool names_same_file(const char* name, const Stream* other) {
+bool names_file_of(const char* name, int descriptor) {
     struct stat mine {};
-    return other != nullptr && ::stat(name, &mine) == 0 && is_same_file(mine, other);
+    return descriptor >= 0 && ::stat(name, &mine) == 0 && is_file_of(mine, descriptor);
 }
 
-bool opened_same_file(int fd, const Stream* other) {
+bool opened_file_of(int fd, int descriptor) {
     struct stat mine {};
-    return other != nullptr && ::fstat(fd, &mine) == 0 && is_same_file(mine, other);
+    return descriptor >= 0 && ::fstat(fd, &mine) == 0 && is_file_of(mine, descriptor);
 }
 
 }  // namespace
 
-bool open_file_for_reading(const char* name, FileHandle& file) {
+bool standard_output_is_named(const char* name) {
+    return names_file_of(name, STDOUT_FILENO);
+}
+
+bool standard_error_is_named(const char* name) {
+    return names_file_of(name, STDERR_FILENO);
+}
+
+OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
     int fd;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return OpenOutcome::failed;
+    }
     struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
-        return false;
+        return OpenOutcome::failed;
+    }
+    if (is_file_of(info, STDOUT_FILENO)) {
+        ::close(fd);
+        return OpenOutcome::console_file;
     }
     file = fd;
-    return fd >= 0;
+    return OpenOutcome::opened;
 }
 
 // Creates or opens the file without emptying it, so that a file that turns
-// out to be the one kept apart is left as it was; an existing regular file
-// is emptied only after that test.
+// out to be the one kept apart, or standard output's, is left as it was; an
+// existing regular file is emptied only after those tests.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, FileHandle& file) {
-    if (names_same_file(name, keep_apart)) {
+    if (names_file_of(name, descriptor_of(keep_apart))) {
         return OpenOutcome::same_file;
+    }
+    if (names_file_of(name, STDOUT_FILENO)) {
+        return OpenOutcome::console_file;
     }
     int fd;
     do {
@@ -62,9 +110,13 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
     }
     // Asked again of the file opened: another may have been put in its
     // place since the name was looked at.
-    if (opened_same_file(fd, keep_apart)) {
+    const OpenOutcome refused = opened_file_of(fd, descriptor_of(keep_apart))
+                                    ? OpenOutcome::same_file
+                                : opened_file_of(fd, STDOUT_FILENO) ? OpenOutcome::console_file
+                                                                    : OpenOutcome::opened;
+    if (refused != OpenOutcome::opened) {
         ::close(fd);
-        return OpenOutcome::same_file;
+        return refused;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
@@ -76,28 +128,12 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
 }
 
 long long read_file_bytes(FileHandle file, unsigned char* buffer, std::size_t capacity) {
-    for (;;) {
-        const ssize_t got = ::read(file, buffer, capacity);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
+    return read_descriptor(file, buffer, capacity);
 }
 
 // Line ends are a single line feed here: text is written as it is.
 bool write_file_bytes(FileHandle file, const unsigned char* bytes, std::size_t count, bool) {
-    while (count > 0) {
-        const ssize_t written = ::write(file, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return write_descriptor(file, bytes, count);
 }
 
 bool close_file(FileHandle file) {

@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/stream_host.h"
 #include "platform/windows/file_write.h"
+#include "platform/windows/unicode.h"
 
 namespace quadrix {
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // Others may read and write a file while it is open here, as with the
 // runtime's fopen.
 constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The name being opened, as Windows takes it. One name is opened at a time.
+wchar_t wide_name[wide_path_size];
 
 // A file's identity: the volume it is on and its index there. Every name and
 // hard link that leads to the file gives the same pair, whatever its
@@ -32,21 +36,33 @@ bool identify(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr) 
     return true;
 }
 
-bool is_same_file(HANDLE file, const Stream* other) {
+// Only a file on disk keeps its data: NUL, a console or a pipe named twice
+// can be read and written at once without loss.
+bool is_same_file(HANDLE file, HANDLE other) {
     FileIdentity mine;
     FileIdentity theirs;
-    return other != nullptr && identify(file, mine) && identify(other->file, theirs) &&
-           mine.volume == theirs.volume && mine.index_high == theirs.index_high &&
-           mine.index_low == theirs.index_low;
+    return other != nullptr && other != INVALID_HANDLE_VALUE &&
+           ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileType(other) == FILE_TYPE_DISK &&
+           identify(file, mine) && identify(other, theirs) && mine.volume == theirs.volume &&
+           mine.index_high == theirs.index_high && mine.index_low == theirs.index_low;
 }
 
-// True when `name` already leads to the file of `other`. The name is opened
-// for its attributes only, so nothing is created, changed or locked.
-bool names_file_of(const char* name, const Stream* other) {
-    if (other == nullptr) {
+HANDLE handle_of(const Stream* other) {
+    return other != nullptr ? other->file : nullptr;
+}
+
+HANDLE standard_output() {
+    return ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+// True when `name` (UTF-16) already leads to the file open as `other`. The
+// name is opened for its attributes only, so nothing is created, changed or
+// locked.
+bool names_file_of(const wchar_t* name, HANDLE other) {
+    if (other == nullptr || other == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const HANDLE file = ::CreateFileA(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
+    const HANDLE file = ::CreateFileW(name, 0, shared_access | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -56,13 +72,32 @@ bool names_file_of(const char* name, const Stream* other) {
     return same;
 }
 
+// A name that is not valid UTF-8 leads to no file.
+bool names_file_of(const char* name, HANDLE other) {
+    return name_to_wide(name, wide_name, wide_path_size) && names_file_of(wide_name, other);
+}
+
 }  // namespace
 
-bool open_file_for_reading(const char* name, FileHandle& file_handle) {
-    const HANDLE file = ::CreateFileA(name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+bool standard_output_is_named(const char* name) {
+    return names_file_of(name, standard_output());
+}
+
+bool standard_error_is_named(const char* name) {
+    return names_file_of(name, ::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+// Names are UTF-8 inside the program and are opened by their UTF-16 form: a
+// name that is not valid UTF-8 is the name of no file.
+OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return OpenOutcome::failed;
+    }
+    const HANDLE file =
+        ::CreateFileW(wide_name, GENERIC_READ, shared_access, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return OpenOutcome::failed;
     }
     // A folder is no input (it can be opened where backup rights allow it).
     FileIdentity identity;
@@ -70,10 +105,14 @@ bool open_file_for_reading(const char* name, FileHandle& file_handle) {
     if (::GetFileType(file) == FILE_TYPE_DISK && identify(file, identity, &attributes) &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(file);
-        return false;
+        return OpenOutcome::failed;
+    }
+    if (is_same_file(file, standard_output())) {
+        ::CloseHandle(file);
+        return OpenOutcome::console_file;
     }
     file_handle = file;
-    return true;
+    return OpenOutcome::opened;
 }
 
 // The output is tested against the file kept apart before it is opened for
@@ -83,17 +122,26 @@ bool open_file_for_reading(const char* name, FileHandle& file_handle) {
 // emptied only after both tests.
 OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
                                   FileHandle& file_handle) {
-    if (names_file_of(name, keep_apart)) {
+    if (!name_to_wide(name, wide_name, wide_path_size)) {
+        return OpenOutcome::failed;
+    }
+    if (names_file_of(wide_name, handle_of(keep_apart))) {
         return OpenOutcome::same_file;
     }
-    const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
+    if (names_file_of(wide_name, standard_output())) {
+        return OpenOutcome::console_file;
+    }
+    const HANDLE file = ::CreateFileW(wide_name, GENERIC_WRITE, shared_access, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenOutcome::failed;
     }
-    if (is_same_file(file, keep_apart)) {
+    const OpenOutcome refused = is_same_file(file, handle_of(keep_apart)) ? OpenOutcome::same_file
+                                : is_same_file(file, standard_output()) ? OpenOutcome::console_file
+                                                                        : OpenOutcome::opened;
+    if (refused != OpenOutcome::opened) {
         ::CloseHandle(file);
-        return OpenOutcome::same_file;
+        return refused;
     }
     // Windows refuses to write a read-only file; so does the program where
     // the host would let it (wine run by root does).

@@ -36,7 +36,7 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
         return child;
     }
     ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE input = ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
     PROCESS_INFORMATION started{};
     if (!start_with_handles(program, arguments, folder, input, write_end, started)) {

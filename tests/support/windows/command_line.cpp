@@ -27,6 +27,22 @@ void append_word(std::string& line, const std::string& word) {
 
 }  // namespace
 
+std::wstring wide_text(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+    if (units <= 0 || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size,
+                                            wide.data(), units) != units) {
+        ADD_FAILURE() << "not UTF-8: " << text;
+        return {};
+    }
+    return wide;
+}
+
 std::string command_line(const std::string& program, const std::vector<std::string>& arguments) {
     std::string line;
     append_word(line, program);
@@ -40,8 +56,11 @@ std::string command_line(const std::string& program, const std::vector<std::stri
 bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder, HANDLE input, HANDLE output,
                         PROCESS_INFORMATION& started) {
-    std::string line = command_line(program, arguments);
-    STARTUPINFOA startup{};
+    const std::string line = command_line(program, arguments);
+    std::wstring wide_line = wide_text(line);
+    const std::wstring wide_program = wide_text(program);
+    const std::wstring wide_folder = wide_text(folder);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
@@ -53,8 +72,8 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
     BOOL created = FALSE;
     DWORD error = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        created = ::CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   folder.c_str(), &startup, &started);
+        created = ::CreateProcessW(wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE,
+                                   0, nullptr, wide_folder.c_str(), &startup, &started);
         error = created ? 0 : ::GetLastError();
         if (created || error != ERROR_INTERNAL_ERROR) {
             break;

@@ -9,14 +9,18 @@
 
 namespace quadrix::test {
 
+// UTF-8 text (every string of the tests) as the UTF-16 that Windows takes;
+// a test failure when it is not valid UTF-8.
+std::wstring wide_text(const std::string& text);
+
 // `program` and `arguments` as one command line: each word that is empty or
 // holds a blank, a tab or a quote goes in quotes, with the backslashes
 // before a quote (or the closing one) doubled and each quote escaped.
 std::string command_line(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts `program` in `folder` with the given standard input and output
-// (both inheritable; standard error stays the test's own). False when it
-// cannot be started, as a test failure.
+// (both inheritable; standard error stays the test's own), its command line
+// handed over as UTF-16. False when it cannot be started, as a test failure.
 bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder, HANDLE input, HANDLE output,
                         PROCESS_INFORMATION& started);

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "support/host.h"
+#include "support/windows/command_line.h"
 
 namespace quadrix::test {
 
@@ -15,7 +16,7 @@ ConsoleCapture::ConsoleCapture() {
     console_flush();
     saved_stdout_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE file =
-        ::CreateFileA(dir_.file("console").c_str(), GENERIC_WRITE,
+        ::CreateFileW(wide_text(dir_.file("console")).c_str(), GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
     ::SetStdHandle(STD_OUTPUT_HANDLE, file);
 }

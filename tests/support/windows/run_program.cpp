@@ -18,9 +18,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const HANDLE in =
-        ::CreateFileA(in_path.c_str(), GENERIC_READ, shared, &inherited, OPEN_EXISTING, 0, nullptr);
-    const HANDLE out = ::CreateFileA(out_path.c_str(), GENERIC_WRITE, shared, &inherited,
+    const HANDLE in = ::CreateFileW(wide_text(in_path).c_str(), GENERIC_READ, shared, &inherited,
+                                    OPEN_EXISTING, 0, nullptr);
+    const HANDLE out = ::CreateFileW(wide_text(out_path).c_str(), GENERIC_WRITE, shared, &inherited,
                                      CREATE_ALWAYS, 0, nullptr);
     RunResult result;
     PROCESS_INFORMATION started{};

@@ -1,0 +1,549 @@
+// Whole runs whose standard streams are not what a terminal session hands
+// over: standard output redirected into a file of the run, descriptors set
+// non-blocking, standard input shared with what runs next, devices named
+// as both files, one file reached through two devices of an overlay mount,
+// and names holding control characters shown on a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher.h"
+#include "support/argument_vector.h"
+#include "support/expected_console.h"
+#include "support/programs.h"
+#include "support/reference_codec.h"
+#include "support/scratch.h"
+
+namespace quadrix::test {
+namespace {
+
+// A guard against a run that never ends, far above any run's own time.
+constexpr auto patience = std::chrono::seconds(60);
+
+// The child's standard descriptors; -1 stands for the null device.
+struct Standard {
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+// Starts `words` (a path and its arguments) in `folder`.
+pid_t start_words(std::vector<std::string> words, const std::string& folder, Standard standard) {
+    std::vector<char*> argv = argument_vector(words);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        const int descriptors[3] = {standard.input, standard.output, standard.error};
+        for (int i = 0; i < 3; ++i) {
+            if (::dup2(descriptors[i] >= 0 ? descriptors[i] : null, i) < 0) {
+                ::_exit(127);
+            }
+        }
+        if (::chdir(folder.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+pid_t start(const std::vector<std::string>& arguments, const std::string& folder,
+            Standard standard) {
+    return start_words(launch_words(quadrix_program, arguments), folder, standard);
+}
+
+// The exit status, or -1 when the child did not exit.
+int wait_for(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A pipe whose ends close with the object; either end can be given away.
+struct Pipe {
+    Pipe() { EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0); }
+    ~Pipe() {
+        close_read();
+        close_write();
+    }
+    void close_read() {
+        if (ends[0] >= 0) {
+            ::close(ends[0]);
+        }
+        ends[0] = -1;
+    }
+    void close_write() {
+        if (ends[1] >= 0) {
+            ::close(ends[1]);
+        }
+        ends[1] = -1;
+    }
+    int read_end() const { return ends[0]; }
+    int write_end() const { return ends[1]; }
+    int ends[2] = {-1, -1};
+};
+
+// Reads `from` until its end, or until `wanted` shows when it is not empty;
+// false when `patience` ran out first.
+bool read_from(int from, std::string& seen, const std::string& wanted = "") {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (wanted.empty() || seen.find(wanted) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        pollfd ready{from, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(from, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            return wanted.empty() || seen.find(wanted) != std::string::npos;
+        }
+        seen.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+void set_non_blocking(int descriptor) {
+    ASSERT_EQ(::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK), 0);
+}
+
+// A pseudo-terminal: the test holds the master, the child gets the slave.
+struct Terminal {
+    Terminal() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            name = ::ptsname(master);
+            slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    ~Terminal() {
+        close_slave();
+        ::close(master);
+    }
+    void close_slave() {
+        if (slave >= 0) {
+            ::close(slave);
+        }
+        slave = -1;
+    }
+    int master = -1;
+    int slave = -1;
+    std::string name;
+};
+
+std::string mode_question() {
+    return "\n\n(D)ecode from or (E)ncode to MIME base 64: D\b";
+}
+
+// 1. Standard output redirected into the input or the output.
+
+struct RedirectCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string typed;     // standard input
+    const char* redirect;  // the file standard output goes to
+    bool append;           // ">>" rather than ">"
+    const char* refused;   // the name the message gives
+};
+
+TEST(ConsoleRedirected, IntoAFileOfTheRunIsRefusedAndWritesNothingThere) {
+    const std::vector<RedirectCase> cases = {
+        {"output", {"-e", "bin", "out"}, "", "out", false, "out"},
+        {"output quiet", {"-q", "-e", "bin", "out"}, "", "out", false, "out"},
+        {"input appended", {"-e", "bin", "out"}, "", "bin", true, "bin"},
+        {"input appended quiet", {"-eq", "bin", "out"}, "", "bin", true, "bin"},
+        {"input by a hard link", {"-e", "bin", "out"}, "", "hard", true, "bin"},
+        {"input by a symbolic link", {"-e", "soft", "out"}, "", "bin", true, "soft"},
+        {"typed input", {"-q"}, "bin\nout\ne\n", "bin", true, "bin"},
+        {"typed output", {}, "bin\nold\n", "old", true, "old"},
+        {"made output", {"-tb64", "bin"}, "e\n", "binb64", true, "binb64"},
+        {"decoding into the output", {"-d", "b64", "old"}, "", "old", true, "old"},
+    };
+    const std::string precious = random_bytes(5000, 11);
+    const std::string old = "old contents\n";
+    for (const RedirectCase& c : cases) {
+        ScratchDir dir;
+        write_file(dir.file("bin"), precious);
+        write_file(dir.file("b64"), reference_encode(precious));
+        write_file(dir.file("old"), old);
+        write_file(dir.file("binb64"), old);
+        ASSERT_EQ(::link(dir.file("bin").c_str(), dir.file("hard").c_str()), 0);
+        ASSERT_EQ(::symlink("bin", dir.file("soft").c_str()), 0);
+        write_file(dir.file("typed"), c.typed);
+        const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+        const int output =
+            ::open(dir.file(c.redirect).c_str(),
+                   O_WRONLY | O_CREAT | O_CLOEXEC | (c.append ? O_APPEND : O_TRUNC), 0644);
+        const std::string before = read_file(dir.file(c.redirect));
+        Pipe error;
+        const pid_t pid = start(c.arguments, dir.path(), {typed, output, error.write_end()});
+        ::close(typed);
+        ::close(output);
+        error.close_write();
+        std::string said;
+        EXPECT_TRUE(read_from(error.read_end(), said)) << c.label;
+        EXPECT_EQ(wait_for(pid), 1) << c.label;
+        EXPECT_EQ(said,
+                  std::string(" ERROR, CANNOT WRITE THE CONSOLE INTO FILE ") + c.refused + "\n")
+            << c.label;
+        EXPECT_EQ(read_file(dir.file(c.redirect)), before) << c.label << ": nothing written to it";
+        EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
+        EXPECT_EQ(read_file(dir.file("old")), old) << c.label;
+        EXPECT_FALSE(file_exists(dir.file("out")) && c.redirect != std::string("out"))
+            << c.label << ": the output was not created";
+    }
+}
+
+TEST(ConsoleRedirected, IntoAnotherFileGetsTheWholeConsole) {
+    ScratchDir dir;
+    const std::string data = random_bytes(3000, 12);
+    write_file(dir.file("bin"), data);
+    write_file(dir.file("typed"), "out\ne\n");
+    const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::open(dir.file("log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const pid_t pid = start({"bin"}, dir.path(), {typed, output, -1});
+    ::close(typed);
+    ::close(output);
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(read_file(dir.file("log")),
+              banner() + notice() + "\n\nEnter the output file name: " + mode_question() +
+                  initializing("out") + count_line(0, '\r') + progress(1026) + progress(2052) +
+                  count_line(3000, '\n'));
+    EXPECT_EQ(read_file(dir.file("out")), reference_encode(data));
+}
+
+// Standard error that is a file of the run as well gets nothing either.
+TEST(ConsoleRedirected, WithStandardErrorThereTooWritesNothingAtAll) {
+    ScratchDir dir;
+    const std::string precious = random_bytes(2000, 13);
+    write_file(dir.file("bin"), precious);
+    const int output = ::open(dir.file("bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const pid_t pid = start({"-e", "bin", "out"}, dir.path(), {-1, output, output});
+    ::close(output);
+    EXPECT_EQ(wait_for(pid), 1);
+    EXPECT_EQ(read_file(dir.file("bin")), precious);
+    EXPECT_FALSE(file_exists(dir.file("out")));
+}
+
+// 2. Non-blocking standard input and output.
+
+// The answer comes a second after the question, on a standard input set
+// non-blocking: the run must wait for it rather than take the end.
+void answer_later(int answer_to, int typed, const std::string& folder) {
+    Pipe screen;
+    const pid_t pid = start({"-tb64", "in"}, folder, {typed, screen.write_end(), -1});
+    screen.close_write();
+    std::string seen;
+    EXPECT_TRUE(read_from(screen.read_end(), seen, mode_question()));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(::write(answer_to, "e\n", 2), 2);
+    EXPECT_TRUE(read_from(screen.read_end(), seen));
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(seen, banner() + notice() + mode_question() + initializing("inb64") +
+                        count_line(0, '\r') + count_line(3, '\n'));
+}
+
+TEST(NonBlocking, StandardInputPipeWaitsForTheAnswer) {
+    ScratchDir dir;
+    write_file(dir.file("in"), "abc");
+    Pipe typed;
+    set_non_blocking(typed.read_end());
+    answer_later(typed.write_end(), typed.read_end(), dir.path());
+    EXPECT_EQ(read_file(dir.file("inb64")), "YWJj");
+}
+
+TEST(NonBlocking, StandardInputTerminalWaitsForTheAnswer) {
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
+    ScratchDir dir;
+    write_file(dir.file("in"), "abc");
+    set_non_blocking(terminal.slave);
+    answer_later(terminal.master, terminal.slave, dir.path());
+    EXPECT_EQ(read_file(dir.file("inb64")), "YWJj");
+}
+
+// A standard output that fills while the test reads nothing: the text that
+// got EAGAIN still arrives, all of it, in order.
+std::string error_run_text(const std::string& argument) {
+    return banner() + "\n\n Error in options/arguements, cannot process " + argument + ".\n" +
+           help_pages();
+}
+
+TEST(NonBlocking, StandardOutputPipeLosesNothing) {
+    ScratchDir dir;
+    const std::string argument = "-e" + std::string(20000, 'x');
+    Pipe screen;
+    ASSERT_GE(::fcntl(screen.write_end(), F_SETPIPE_SZ, 4096), 4096);
+    set_non_blocking(screen.write_end());
+    const pid_t pid = start({argument}, dir.path(), {-1, screen.write_end(), -1});
+    screen.close_write();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string seen;
+    EXPECT_TRUE(read_from(screen.read_end(), seen));
+    EXPECT_EQ(wait_for(pid), 98);
+    EXPECT_EQ(seen, error_run_text(argument));
+}
+
+TEST(NonBlocking, StandardOutputTerminalLosesNothing) {
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
+    ScratchDir dir;
+    const std::string argument = "-e" + std::string(20000, 'x');
+    set_non_blocking(terminal.slave);
+    const pid_t pid = start({argument}, dir.path(), {-1, terminal.slave, -1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The terminal shows each line end as CR LF; the text has no other CR.
+    const std::string wanted = error_run_text(argument);
+    std::string seen;
+    const std::string last_line = "Encoding\".\r\n";
+    EXPECT_TRUE(read_from(terminal.master, seen, last_line));
+    EXPECT_EQ(wait_for(pid), 98);
+    std::string lines;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen.compare(i, 2, "\r\n") != 0) {
+            lines += seen[i];
+        }
+    }
+    EXPECT_EQ(lines, wanted);
+}
+
+// 3. Standard input shared with what runs next.
+
+// A shell function `q` that starts the program as the tests do.
+std::string program_function() {
+    std::string words;
+    for (const std::string& word : launch_words(quadrix_program, {})) {
+        words += "'" + word + "' ";
+    }
+    return "q() { " + words + "\"$@\"; }; ";
+}
+
+struct SharedCase {
+    const char* label;
+    std::string script;  // run by sh, with q the program
+    std::string shown;   // its whole standard output
+};
+
+TEST(SharedInput, WhatTheConsoleDoesNotTakeStaysForTheNextReader) {
+    const std::string dialogue = banner() + "\n\nEnter the input file name: " +
+                                 "\n\nEnter the output file name: " + mode_question();
+    const std::string pause = banner() + help_pages();
+    const std::vector<SharedCase> cases = {
+        {"answers from a file", R"(( q -q; read -r n; echo "$n" ) < answers)", dialogue + "NEXT\n"},
+        {"answers from a pipe", R"(cat answers | ( q -q; read -r n; echo "$n" ))",
+         dialogue + "NEXT\n"},
+        {"pause from a file", R"(( q -h; read -r n; echo "$n" ) < keys)", pause + "NEXT\n"},
+        {"pause from a pipe", R"(cat keys | ( q -h; read -r n; echo "$n" ))", pause + "NEXT\n"},
+    };
+    for (const SharedCase& c : cases) {
+        ScratchDir dir;
+        const std::string data = random_bytes(1000, 14);
+        write_file(dir.file("in"), data);
+        write_file(dir.file("answers"), "in\nout\ne\nNEXT\nlast\n");
+        write_file(dir.file("keys"), "xNEXT\nlast\n");
+        Pipe screen;
+        const pid_t pid = start_words({"/bin/sh", "-c", program_function() + c.script}, dir.path(),
+                                      {-1, screen.write_end(), -1});
+        screen.close_write();
+        std::string seen;
+        EXPECT_TRUE(read_from(screen.read_end(), seen)) << c.label;
+        EXPECT_EQ(wait_for(pid), 0) << c.label;
+        EXPECT_EQ(seen, c.shown) << c.label;
+        if (c.shown == dialogue + "NEXT\n") {
+            EXPECT_EQ(read_file(dir.file("out")), reference_encode(data)) << c.label;
+        }
+    }
+}
+
+// Answers piped ahead of the data, which is then opened as /dev/stdin.
+TEST(SharedInput, InputOpenedAsStandardInputAfterTheAnswersGetsAllTheRest) {
+    ScratchDir dir;
+    // A run that stops reading early must fail the test, not end it.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string payload = random_bytes(100000, 15);
+    Pipe typed;
+    const pid_t pid = start({"-q"}, dir.path(), {typed.read_end(), -1, -1});
+    typed.close_read();
+    const std::string fed = "/dev/stdin\nout\ne\n" + payload;
+    ASSERT_EQ(::write(typed.write_end(), fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
+    typed.close_write();
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(read_file(dir.file("out")), reference_encode(payload));
+}
+
+// 4. Devices named as both files.
+
+TEST(DevicesNamedTwice, NullDeviceAndTerminalPass) {
+    ScratchDir dir;
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
+    for (const char* mode : {"-e", "-d"}) {
+        Pipe screen;
+        const pid_t pid = start({"-q", mode, "null", "null"}, dir.path(), {-1, screen.write_end()});
+        screen.close_write();
+        std::string seen;
+        EXPECT_TRUE(read_from(screen.read_end(), seen));
+        EXPECT_EQ(wait_for(pid), 0) << mode;
+        EXPECT_EQ(seen, banner()) << mode;
+    }
+
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
+    // Typed at the prompts: the terminal's own name twice. The run reads
+    // QUJD and the end (Ctrl-D) from the terminal, and writes ABC back to it.
+    write_file(dir.file("typed"), terminal.name + "\n" + terminal.name + "\n");
+    const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+    Pipe screen;
+    const pid_t pid = start({"-q", "-d"}, dir.path(), {typed, screen.write_end(), -1});
+    ::close(typed);
+    screen.close_write();
+    ASSERT_EQ(::write(terminal.master, "QUJD\n\x04", 6), 6);
+    std::string seen;
+    EXPECT_TRUE(read_from(screen.read_end(), seen));
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(seen, banner() + "\n\nEnter the input file name: \n\nEnter the output file name: ");
+    std::string shown;
+    EXPECT_TRUE(read_from(terminal.master, shown, "ABC"));
+}
+
+// 5. One file through two devices: an overlay's merged folder shows the
+// file of its upper folder under another device number.
+
+struct OverlayMount {
+    explicit OverlayMount(const ScratchDir& dir) : root(dir.file("t")) {
+        ::mkdir(root.c_str(), 0755);
+        // On a tmpfs of its own, as an overlay cannot stand on every
+        // filesystem (on another overlay, say).
+        if (::mount("tmpfs", root.c_str(), "tmpfs", 0, nullptr) != 0) {
+            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        tmpfs = true;
+        for (const char* folder : {"lower", "upper", "work", "merged"}) {
+            ::mkdir((root + "/" + folder).c_str(), 0755);
+        }
+        const std::string options =
+            "lowerdir=" + root + "/lower,upperdir=" + root + "/upper,workdir=" + root + "/work";
+        if (::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) {
+            reason = std::string("cannot mount an overlay: ") + std::strerror(errno);
+            return;
+        }
+        overlay = true;
+    }
+    ~OverlayMount() {
+        if (overlay) {
+            ::umount2((root + "/merged").c_str(), MNT_DETACH);
+        }
+        if (tmpfs) {
+            ::umount2(root.c_str(), MNT_DETACH);
+        }
+    }
+    std::string root;
+    std::string reason;
+    bool tmpfs = false;
+    bool overlay = false;
+};
+
+TEST(OverlayMount, FileAndItsUpperCopyAreOneFile) {
+    ScratchDir dir;
+    OverlayMount mount(dir);
+    if (!mount.overlay) {
+        GTEST_SKIP() << mount.reason << " (needs root and overlay support)";
+    }
+    const std::string precious = reference_encode(random_bytes(3000, 16));
+    write_file(mount.root + "/upper/f", precious);
+    struct stat merged {};
+    struct stat upper {};
+    ASSERT_EQ(::stat((mount.root + "/merged/f").c_str(), &merged), 0);
+    ASSERT_EQ(::stat((mount.root + "/upper/f").c_str(), &upper), 0);
+    if (merged.st_dev == upper.st_dev || merged.st_ino != upper.st_ino) {
+        GTEST_SKIP() << "this overlay shows the file under its own inode number";
+    }
+    for (const char* mode : {"-e", "-d"}) {
+        for (const auto& [input, output] :
+             {std::pair{"t/merged/f", "t/upper/f"}, std::pair{"t/upper/f", "t/merged/f"}}) {
+            Pipe screen;
+            const pid_t pid =
+                start({"-q", mode, input, output}, dir.path(), {-1, screen.write_end(), -1});
+            screen.close_write();
+            std::string seen;
+            EXPECT_TRUE(read_from(screen.read_end(), seen));
+            EXPECT_EQ(wait_for(pid), 1) << input;
+            EXPECT_EQ(seen, banner() + " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
+                << input;
+            ASSERT_EQ(read_file(mount.root + "/upper/f"), precious) << mode << " " << input;
+        }
+    }
+}
+
+// 6. Control characters of a name.
+
+TEST(NamesOnATerminal, ShowControlCharactersAsQuestionMarks) {
+    Terminal terminal;
+    if (terminal.slave < 0) {
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+    }
+    ScratchDir dir;
+    write_file(dir.file("src"), "abc");
+    const std::string name = "o\033]0;x\007\033[2J\x7f";
+    const std::string missing = std::string("m\r\t\001");
+    // On the terminal: the line ends come as CR LF.
+    {
+        const pid_t pid = start({"-e", "src", name}, dir.path(), {-1, terminal.slave, -1});
+        std::string seen;
+        EXPECT_TRUE(read_from(terminal.master, seen, count_line(3, '\r') + "\n"));
+        EXPECT_EQ(wait_for(pid), 0);
+        EXPECT_NE(seen.find("\r\n\r\nInitializing o?]0;x??[2J?\r\n"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find('\033'), std::string::npos);
+        EXPECT_EQ(read_file(dir.file(name)), "YWJj");
+    }
+    {
+        const pid_t pid = start({"-q", "-e", missing, "out"}, dir.path(), {-1, terminal.slave, -1});
+        std::string seen;
+        EXPECT_TRUE(read_from(terminal.master, seen, " ERROR, CANNOT OPEN m???\r\n")) << seen;
+        EXPECT_EQ(wait_for(pid), 1);
+    }
+    // Anywhere else the bytes go out as they are.
+    for (const auto& [arguments, shown] :
+         {std::pair{std::vector<std::string>{"-e", "src", name}, initializing(name)},
+          std::pair{std::vector<std::string>{"-q", "-e", missing, "out"},
+                    " ERROR, CANNOT OPEN " + missing + "\n"}}) {
+        Pipe screen;
+        const pid_t pid = start(arguments, dir.path(), {-1, screen.write_end(), -1});
+        screen.close_write();
+        std::string seen;
+        EXPECT_TRUE(read_from(screen.read_end(), seen));
+        wait_for(pid);
+        EXPECT_NE(seen.find(shown), std::string::npos) << seen;
+    }
+}
+
+}  // namespace
+}  // namespace quadrix::test

@@ -1,0 +1,111 @@
+// The standard streams of a Windows run that are not a console: standard
+// output redirected into a file of the run, standard input shared with
+// whoever reads it next, and the NUL device named as both files. Built for
+// Windows only (the POSIX side is in run_streams_test.cpp).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/host.h"
+#include "support/programs.h"
+#include "support/reference_codec.h"
+#include "support/scratch.h"
+#include "support/windows/command_line.h"
+
+namespace quadrix::test {
+namespace {
+
+SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Runs the program with the given standard handles; its exit status.
+int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
+             HANDLE output) {
+    PROCESS_INFORMATION started{};
+    if (!start_with_handles(quadrix_program, arguments, folder, input, output, started)) {
+        return -1;
+    }
+    DWORD status = 0;
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::GetExitCodeProcess(started.hProcess, &status);
+    ::CloseHandle(started.hProcess);
+    return static_cast<int>(status);
+}
+
+HANDLE open_inherited(const std::string& path, DWORD access, DWORD disposition) {
+    return ::CreateFileA(path.c_str(), access, shared, &inherited, disposition, 0, nullptr);
+}
+
+std::string read_rest(HANDLE from) {
+    std::string rest;
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(from, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        rest.append(chunk, got);
+    }
+    return rest;
+}
+
+TEST(WindowsStreams, ConsoleRedirectedIntoAFileOfTheRunIsRefused) {
+    for (const char* redirect : {"bin", "out"}) {
+        ScratchDir dir;
+        const std::string precious = random_bytes(5000, 61);
+        write_file(dir.file("bin"), precious);
+        write_file(dir.file("out"), "old");
+        const HANDLE null = open_inherited("NUL", GENERIC_READ, OPEN_EXISTING);
+        const HANDLE output = open_inherited(dir.file(redirect), FILE_APPEND_DATA, OPEN_EXISTING);
+        ASSERT_NE(output, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(run_with({"-e", "bin", "out"}, dir.path(), null, output), 1) << redirect;
+        ::CloseHandle(output);
+        ::CloseHandle(null);
+        EXPECT_EQ(read_file(dir.file("bin")), precious) << redirect;
+        EXPECT_EQ(read_file(dir.file("out")), "old") << redirect;
+    }
+}
+
+// After the run the answers it did not take are still there to be read,
+// from a file (the run sets its position back) and from a pipe (the run
+// reads no further than the answers).
+TEST(WindowsStreams, StandardInputKeepsWhatTheConsoleDidNotTake) {
+    const std::string answers = "in\r\nout\r\ne\r\n";
+    const std::string rest = "NEXT\r\nlast\r\n";
+    ScratchDir dir;
+    const std::string data = random_bytes(1000, 62);
+    write_file(dir.file("in"), data);
+    write_file(dir.file("answers"), answers + rest);
+    const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+
+    const HANDLE file = open_inherited(dir.file("answers"), GENERIC_READ, OPEN_EXISTING);
+    EXPECT_EQ(run_with({"-q"}, dir.path(), file, null), 0);
+    EXPECT_EQ(read_rest(file), rest) << "from a file";
+    ::CloseHandle(file);
+    EXPECT_EQ(read_file(dir.file("out")), host_text(reference_encode(data)));
+
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inherited, 64 * 1024));
+    ::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+    const std::string fed = answers + rest;
+    DWORD written = 0;
+    ASSERT_TRUE(
+        ::WriteFile(write_end, fed.data(), static_cast<DWORD>(fed.size()), &written, nullptr));
+    ::CloseHandle(write_end);
+    EXPECT_EQ(run_with({"-q"}, dir.path(), read_end, null), 0);
+    EXPECT_EQ(read_rest(read_end), rest) << "from a pipe";
+    ::CloseHandle(read_end);
+    ::CloseHandle(null);
+}
+
+TEST(WindowsStreams, NulNamedAsBothFilesPasses) {
+    ScratchDir dir;
+    for (const char* mode : {"-e", "-d"}) {
+        const HANDLE null = open_inherited("NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        EXPECT_EQ(run_with({"-q", mode, "NUL", "NUL"}, dir.path(), null, null), 0) << mode;
+        ::CloseHandle(null);
+    }
+}
+
+}  // namespace
+}  // namespace quadrix::test
