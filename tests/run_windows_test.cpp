@@ -326,14 +326,17 @@ TEST_P(UnicodeNames, AFullWidthDashIsNoOptionPrefix) {
 
 TEST_P(UnicodeNames, AFullWidthBackslashStaysInTheFolder) {
     write_unicode_file(dir.file("src.txt"), "abc");
-    const std::string name = full_width_backslash + ".." + full_width_backslash + "x.b64";
+    // Named after the scratch folder, so that no earlier run left such a
+    // file in the parent folder or at the drive's root.
+    const std::string leaf = dir.path().substr(dir.path().find_last_of('/') + 1) + ".b64";
+    const std::string name = full_width_backslash + ".." + full_width_backslash + leaf;
     const RunResult result = run({"-e", "-q", "src.txt", name});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_unicode_file(dir.file(name)), "YWJj");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"src.txt", name}));
     const std::string parent = dir.path().substr(0, dir.path().find_last_of('/'));
-    EXPECT_FALSE(unicode_file_exists(parent + "/x.b64"));
-    EXPECT_FALSE(unicode_file_exists(dir.path().substr(0, 2) + "/x.b64")) << "the drive's root";
+    EXPECT_FALSE(unicode_file_exists(parent + "/" + leaf));
+    EXPECT_FALSE(unicode_file_exists(dir.path().substr(0, 2) + "/" + leaf)) << "the drive's root";
 }
 
 TEST_P(UnicodeNames, AMissingInputIsNamedAsGiven) {
@@ -452,6 +455,44 @@ TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
     EXPECT_EQ(output.output,
               banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\xE9.b64\n");
     EXPECT_EQ(names_in(dir.path()), before);
+}
+
+// A surrogate without its partner can be in a Windows command line, but
+// not in UTF-8: such a name opens no file, though a file exists whose name
+// has U+FFFD in its place, and it is shown in the form it is held in.
+TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
+    write_unicode_file(dir.file("a\uFFFDb"), "replacement");
+    write_unicode_file(dir.file("src"), "abc");
+    const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L"b";
+    const std::string held =
+        "a\xED\xA0\x80"
+        "b";
+    for (const bool as_input : {true, false}) {
+        ScratchDir io;
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        const HANDLE out = ::CreateFileW(wide_text(io.file("stdout")).c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                         CREATE_ALWAYS, 0, nullptr);
+        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr);
+        const std::wstring line = L"\"" + wide_text(GetParam()) + L"\" -e -q " +
+                                  (as_input ? lone + L" out" : L"src " + lone);
+        PROCESS_INFORMATION started{};
+        DWORD status = 0;
+        ASSERT_TRUE(start_with_wide_line(wide_text(GetParam()), line, wide_text(dir.path()), in,
+                                         out, started));
+        ASSERT_EQ(::WaitForSingleObject(started.hProcess, INFINITE), WAIT_OBJECT_0);
+        ASSERT_TRUE(::GetExitCodeProcess(started.hProcess, &status));
+        ::CloseHandle(started.hProcess);
+        ::CloseHandle(in);
+        ::CloseHandle(out);
+        EXPECT_EQ(status, 1u) << as_input;
+        EXPECT_EQ(lines_of_host_text(read_file(io.file("stdout"))),
+                  banner() + " ERROR, CANNOT OPEN " + held + "\n")
+            << as_input;
+    }
+    EXPECT_EQ(read_unicode_file(dir.file("a\uFFFDb")), "replacement");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a\uFFFDb", "src"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UnicodeNames, ::testing::ValuesIn(both_programs),

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cassert>
+
 namespace quadrix {
 
 bool name_to_wide(const char* name, wchar_t* wide, std::size_t capacity) {
@@ -96,6 +98,9 @@ std::size_t put_unit(unsigned value, wchar_t* wide) {
 
 std::size_t decode_for_screen(ScreenDecoder& decoder, const unsigned char* bytes, std::size_t count,
                               wchar_t* wide, std::size_t room, std::size_t& used) {
+    // A step may write a pair (CR LF, or a surrogate pair): there must be
+    // room for one, or nothing is ever taken.
+    assert(room >= 2);
     std::size_t written = 0;
     std::size_t at = 0;
     // Each step writes at most two units: one character, or the

@@ -56,10 +56,13 @@ std::string command_line(const std::string& program, const std::vector<std::stri
 bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder, HANDLE input, HANDLE output,
                         PROCESS_INFORMATION& started) {
-    const std::string line = command_line(program, arguments);
-    std::wstring wide_line = wide_text(line);
-    const std::wstring wide_program = wide_text(program);
-    const std::wstring wide_folder = wide_text(folder);
+    return start_with_wide_line(wide_text(program), wide_text(command_line(program, arguments)),
+                                wide_text(folder), input, output, started);
+}
+
+bool start_with_wide_line(const std::wstring& program, std::wstring line,
+                          const std::wstring& folder, HANDLE input, HANDLE output,
+                          PROCESS_INFORMATION& started) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -72,8 +75,8 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
     BOOL created = FALSE;
     DWORD error = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        created = ::CreateProcessW(wide_program.c_str(), wide_line.data(), nullptr, nullptr, TRUE,
-                                   0, nullptr, wide_folder.c_str(), &startup, &started);
+        created = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   folder.c_str(), &startup, &started);
         error = created ? 0 : ::GetLastError();
         if (created || error != ERROR_INTERNAL_ERROR) {
             break;
@@ -81,7 +84,10 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
         ::Sleep(100);
     }
     if (!created) {
-        ADD_FAILURE() << "cannot start " << line << " (error " << error << ")";
+        char shown[4096] = {};
+        ::WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, shown, sizeof shown - 1, nullptr,
+                              nullptr);
+        ADD_FAILURE() << "cannot start " << shown << " (error " << error << ")";
         return false;
     }
     ::CloseHandle(started.hThread);

@@ -25,4 +25,10 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
                         const std::string& folder, HANDLE input, HANDLE output,
                         PROCESS_INFORMATION& started);
 
+// The same with the command line given as UTF-16, which may hold what UTF-8
+// cannot (a lone surrogate).
+bool start_with_wide_line(const std::wstring& program, std::wstring line,
+                          const std::wstring& folder, HANDLE input, HANDLE output,
+                          PROCESS_INFORMATION& started);
+
 }  // namespace quadrix::test
