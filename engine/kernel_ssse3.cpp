@@ -1,0 +1,417 @@
+// The SSSE3 kernel: 12 bytes to 16 characters, and 16 characters to 12
+// bytes, per step, for x86 processors without AVX2.
+//
+// It follows the vector method of Wojciech Muła and Daniel Lemire, "Faster
+// Base64 Encoding and Decoding Using AVX2 Instructions" (ACM Transactions
+// on the Web, 2018), as the AVX2 kernel does, in 128-bit registers: a byte
+// shuffle and two multiplies spread a group's bits into four bytes or pack
+// them back, and 16-entry shuffle look-ups turn values into characters, or
+// classify characters by their two nibbles and turn them into values. The
+// code is this program's.
+//
+// It needs SSSE3 (pshufb, pmaddubsw) and nothing later: the kept counts of
+// the compress step come from a table rather than POPCNT, and SSE4.1 has no
+// instruction that these steps would use, so the kernel runs on every
+// processor with SSSE3 (Core 2 and the first Atoms among them). Only the
+// functions between the two target pragmas are compiled for SSSE3.
+#include "engine/kernel_registry.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/format.h"
+#include "engine/kernel_128.h"
+#include "engine/kernel_nibbles.h"
+#include "engine/kernel_portable.h"
+#include "platform/cpu_features.h"
+
+namespace quadrix {
+namespace {
+
+using namespace kernel_128;
+using namespace nibbles;
+
+// A 32-bit lane of two 16-bit halves, `low` first in memory.
+constexpr int lane32(unsigned low, unsigned high) {
+    return static_cast<int>(low | high << 16);
+}
+
+// A 16-bit lane of two bytes, `first` first in memory.
+constexpr short lane16(unsigned first, unsigned second) {
+    return static_cast<short>(first | second << 8);
+}
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+#endif
+
+namespace {
+
+// The table as a register, built from its entries so that the compiler
+// keeps it as a constant.
+__m128i table_of(const Nibbles& table) {
+    const signed char* e = table.entry;
+    return _mm_setr_epi8(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11],
+                         e[12], e[13], e[14], e[15]);
+}
+
+// ---- Encoding ---------------------------------------------------------
+
+// 12 bytes (4 groups) to their 16 characters: the 16 bytes at `in` are
+// loaded and the groups start `skip` bytes into them (0, or
+// last_load_skip for the last block of a line).
+template <std::size_t skip>
+__m128i encode_12(const unsigned char* in) {
+    static_assert(skip + block_bytes <= 16);
+    constexpr char s = static_cast<char>(skip);
+    // Each group's bytes a b c go to one 32-bit lane in the memory order
+    // b a c b. As little-endian 16-bit numbers its low half is then a b and
+    // its high half b c (most significant bit first), and each of the four
+    // 6-bit values lies within one half:
+    //
+    //   low half   aaaaaaaa bbbbbbbb = AAAAAABB BBBBCCCC   (A at bit 10, B at 4)
+    //   high half  bbbbbbbb cccccccc = BBBBCCCC CCDDDDDD   (C at bit 6,  D at 0)
+    const __m128i spread = _mm_setr_epi8(s + 1, s + 0, s + 2, s + 1, s + 4, s + 3, s + 5, s + 4,
+                                         s + 7, s + 6, s + 8, s + 7, s + 10, s + 9, s + 11, s + 10);
+    const __m128i halves =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), spread);
+    // A and C: kept by the mask, then multiplied by 2^6 and 2^10 and the top
+    // 16 bits of the product kept, which moves each down to bit 0 of its half.
+    const __m128i a_c =
+        _mm_mulhi_epu16(_mm_and_si128(halves, _mm_set1_epi32(lane32(0x3Fu << 10, 0x3Fu << 6))),
+                        _mm_set1_epi32(lane32(1u << 6, 1u << 10)));
+    // B and D: multiplied by 2^4 and 2^8 and the low 16 bits kept, which
+    // moves each up to bit 8 of its half.
+    const __m128i b_d =
+        _mm_mullo_epi16(_mm_and_si128(halves, _mm_set1_epi32(lane32(0x3Fu << 4, 0x3Fu))),
+                        _mm_set1_epi32(lane32(1u << 4, 1u << 8)));
+    // Each lane holds the group's values as bytes, in order: A B C D.
+    const __m128i values = _mm_or_si128(a_c, b_d);
+    // Each value's class (value_class), then its class's offset to ASCII.
+    __m128i classes =
+        _mm_subs_epu8(values, _mm_set1_epi8(static_cast<char>(last_lower_case_value)));
+    const __m128i capital = _mm_cmpgt_epi8(_mm_set1_epi8('Z' - 'A' + 1), values);
+    classes = _mm_or_si128(classes,
+                           _mm_and_si128(capital, _mm_set1_epi8(static_cast<char>(capital_class))));
+    return _mm_add_epi8(values, _mm_shuffle_epi8(table_of(character_offsets), classes));
+}
+
+void store_16(unsigned char* out, __m128i characters) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
+}
+
+// A full line in four blocks, the last loaded from the line's end back;
+// no load reads past the line's bytes.
+void encode_lines_ssse3(const unsigned char* in, std::size_t lines, unsigned char* out) {
+    for (std::size_t line = 0; line < lines; ++line, in += line_bytes, out += line_text_bytes) {
+        const __m128i first = encode_12<0>(in);
+        const __m128i second = encode_12<0>(in + block_bytes);
+        const __m128i third = encode_12<0>(in + 2 * block_bytes);
+        const __m128i last = encode_12<last_load_skip>(in + last_load_bytes);
+        store_16(out, first);
+        store_16(out + block, second);
+        store_16(out + 2 * block, third);
+        store_16(out + last_block_text, last);
+        out[line_length] = '\n';
+    }
+}
+
+// Four groups a step while the 16-byte load stays within the groups'
+// bytes; what is left by the portable kernel.
+void encode_groups_ssse3(const unsigned char* in, std::size_t groups, unsigned char* out) {
+    for (; 3 * groups >= 16; groups -= block_groups, in += block_bytes, out += block) {
+        store_16(out, encode_12<0>(in));
+    }
+    encode_groups_portable(in, groups, out);
+}
+
+// ---- Decoding ---------------------------------------------------------
+
+// 16 characters: returns a bit for each one outside the alphabet, and sets
+// `values` to the 6-bit values of those inside it.
+unsigned classify_16(__m128i codes, __m128i& values) {
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(codes, 4), _mm_set1_epi8(0x0F));
+    const __m128i shared = _mm_and_si128(_mm_shuffle_epi8(table_of(low_classes), codes),
+                                         _mm_shuffle_epi8(table_of(high_classes), high));
+    // The row of '/' is one less (the comparison gives -1 there): slash_row.
+    const __m128i row = _mm_add_epi8(high, _mm_cmpeq_epi8(codes, _mm_set1_epi8('/')));
+    values = _mm_add_epi8(codes, _mm_shuffle_epi8(table_of(value_offsets), row));
+    // The shared bits are below 0x80: inside is greater than 0.
+    const auto inside =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(shared, _mm_setzero_si128())));
+    return ~inside & 0xFFFFu;
+}
+
+__m128i load_16(const unsigned char* in) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+}
+
+// 16 values, A B C D for each group, to the groups' 3 bytes each: 12 bytes
+// at `out`, and 4 zeros after them.
+void store_packed_16(__m128i values, unsigned char* out) {
+    // Pairs of bytes, A B and C D, multiplied by 2^6 and 1 and added:
+    //   low half   0000AAAA AABBBBBB   high half  0000CCCC CCDDDDDD
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi16(lane16(1u << 6, 1u)));
+    // The two halves multiplied by 2^12 and 1 and added: the 24-bit group,
+    //   00000000 AAAAAABB BBBBCCCC CCDDDDDD = 00000000 aaaaaaaa bbbbbbbb cccccccc
+    // whose bytes lie in memory as c b a 0.
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(lane32(1u << 12, 1u)));
+    // The four groups to a b c order in the first 12 bytes (-1 gives 0).
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, order));
+}
+
+// A line's four blocks: returns a bit for each character outside the
+// alphabet (of the blocks or-ed together), and sets `values` to the blocks'
+// values.
+unsigned classify_line(const unsigned char* in, __m128i (&values)[4]) {
+    return classify_16(load_16(in), values[0]) | classify_16(load_16(in + block), values[1]) |
+           classify_16(load_16(in + 2 * block), values[2]) |
+           classify_16(load_16(in + last_block_text), values[3]);
+}
+
+// A line's line_bytes bytes, and 4 spare.
+void store_line(const __m128i (&values)[4], unsigned char* out) {
+    store_packed_16(values[0], out);
+    store_packed_16(values[1], out + block_bytes);
+    store_packed_16(values[2], out + 2 * block_bytes);
+    store_packed_16(values[3], out + last_block_bytes);
+}
+
+// A line of line_length alphabet characters: decodes it and returns 1 + the
+// length of its line end (none, LF or CR LF); 0 when not all of them are
+// alphabet characters, and then nothing is written. Where the next line
+// starts hangs on a well-predicted branch only, not on the characters'
+// classes, so that line after line the loads need not wait for each other.
+std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
+    __m128i values[4];
+    if (classify_line(in, values) != 0) {
+        return 0;
+    }
+    store_line(values, out);
+    return 1 + line_end_at(in + line_length);
+}
+
+// Whether the 16 characters hold a byte 26.
+bool holds_26(__m128i codes) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(codes, _mm_set1_epi8(26))) != 0;
+}
+
+// The line feeds among the 16 characters, a bit each.
+unsigned line_feeds(__m128i codes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(codes, _mm_set1_epi8('\n'))));
+}
+
+// Compress: the values whose bit is set in `keep` to `to`, in order; writes
+// up to 16 bytes and returns how many were kept.
+std::size_t compress_16(__m128i values, unsigned keep, unsigned char* to) {
+    const unsigned low = keep & 0xFFu;
+    const unsigned high = keep >> 8;
+    const __m128i low_shuffle =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&compaction.low[low]));
+    const __m128i shuffle = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(low_shuffle), reinterpret_cast<const double*>(&compaction.high[high])));
+    const __m128i kept = _mm_shuffle_epi8(values, shuffle);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), kept);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(to + compaction.kept[low]), _mm_castsi128_ps(kept));
+    return std::size_t{compaction.kept[low]} + compaction.kept[high];
+}
+
+// Where the decoder stands: the next byte to look at, and the groups written.
+struct Place {
+    std::size_t pos;
+    std::size_t groups;
+};
+
+// Holds up to `steps` blocks, packing a block of held values after each
+// where one is ready, without looking for line feeds; stops before a
+// block holding a 26 with stop_at_26. Returns the steps not taken. Steps
+// must be few enough for their reads (16 bytes each) and packs (4 groups
+// each) to fit.
+std::size_t take_held_blocks(const unsigned char* in, unsigned char* out, bool stop_at_26,
+                             std::size_t steps, HeldValues& held, Place& at) {
+    std::size_t pos = at.pos;
+    std::size_t groups = at.groups;
+    for (; steps > 0; --steps) {
+        const __m128i codes = load_16(in + pos);
+        __m128i values;
+        const unsigned outside = classify_16(codes, values);
+        if (stop_at_26 && outside != 0 && holds_26(codes)) {
+            break;
+        }
+        held.took(compress_16(values, ~outside & 0xFFFFu, held.to_compress()));
+        pos += block;
+        const bool ready = held.step_ready();
+        store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
+        groups += ready ? block_groups : 0;
+        held.end_step();
+    }
+    at = Place{pos, groups};
+    return steps;
+}
+
+// The decoder. Clean lines and clean blocks are decoded in place; the first
+// block with characters outside the alphabet starts holding: its alphabet
+// characters, and those of every block after it, go through the held
+// store, and a clean line after a line feed, with whole groups held, ends
+// the holding. 26 with stop_at_26, the ends of the spans and whatever is
+// still held at the end are left to the portable kernel, from the end of
+// the last group decoded.
+DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::size_t max_groups,
+                           bool stop_at_26, unsigned char* out, std::size_t room) {
+    // Each turn of the loop reads no more than a line and its line end, and
+    // writes no more than what is held and a line after it.
+    constexpr std::size_t loop_input = line_step_input;
+    constexpr std::size_t loop_groups = HeldValues::most_pending / 4 + groups_per_line;
+    constexpr std::size_t loop_output = 3 * loop_groups + 16;
+    static_assert(loop_input >= block &&
+                  loop_output >= 3 * (loop_groups - groups_per_line) + line_step_output);
+    const std::size_t limit = std::min(room / 3, max_groups);
+    // The loop runs while pos <= last_pos and groups <= last_groups.
+    const bool loop_fits = length >= loop_input && limit >= loop_groups && room >= loop_output;
+    const std::size_t last_pos = loop_fits ? length - loop_input : 0;
+    const std::size_t last_groups =
+        loop_fits ? std::min(limit - loop_groups, (room - loop_output) / 3) : 0;
+    std::size_t groups = 0;
+    // The next byte to look at; the held values are the last alphabet
+    // characters before it.
+    std::size_t pos = 0;
+    HeldValues::Store store;
+    HeldValues held(store);
+    // Blocks to go before the next look for a line feed; none left at 0 or below.
+    int blocks_to_line_look = 0;
+    int line_look_gap = first_line_look_gap;
+    bool line_start = false;  // pos is right after a line feed, looked for
+    while (loop_fits && pos <= last_pos && groups <= last_groups) {
+        if (held.empty()) {
+            // Line after line, in a loop of its own.
+            std::size_t line_end = 0;
+            while (pos <= last_pos && groups <= last_groups &&
+                   (line_end = take_full_line(in + pos, out + 3 * groups)) > 0) {
+                groups += groups_per_line;
+                pos += line_length + line_end - 1;
+            }
+            if (line_end > 0) {
+                break;
+            }
+        } else if (line_start && held.whole_groups()) {
+            // A clean line here ends the holding: the held values packed,
+            // the last block's spare bytes overwritten by the line.
+            line_start = false;
+            __m128i line[4];
+            if (classify_line(in + pos, line) == 0) {
+                while (held.pending() >= block) {
+                    store_packed_16(load_16(held.take_step()), out + 3 * groups);
+                    groups += block_groups;
+                }
+                if (!held.empty()) {
+                    const std::size_t rest = held.pending() / 4;
+                    store_packed_16(load_16(held.take_rest()), out + 3 * groups);
+                    groups += rest;
+                }
+                held.end_step();
+                store_line(line, out + 3 * groups);
+                groups += groups_per_line;
+                pos += line_length + line_end_at(in + pos + line_length);
+                line_look_gap = first_line_look_gap;
+                continue;
+            }
+            blocks_to_line_look = line_look_gap;
+            line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
+        }
+        if (!held.empty() && blocks_to_line_look > 0) {
+            // A stretch of held blocks, as many as surely fit.
+            const std::size_t steps =
+                std::min({static_cast<std::size_t>(blocks_to_line_look),
+                          (last_pos - pos) / block + 1, (last_groups - groups) / block_groups + 1});
+            Place at{pos, groups};
+            const std::size_t left = take_held_blocks(in, out, stop_at_26, steps, held, at);
+            pos = at.pos;
+            groups = at.groups;
+            blocks_to_line_look -= static_cast<int>(steps - left);
+            if (left > 0) {
+                break;
+            }
+            continue;
+        }
+        const __m128i codes = load_16(in + pos);
+        __m128i values;
+        const unsigned outside = classify_16(codes, values);
+        if (held.empty() && outside == 0) {
+            store_packed_16(values, out + 3 * groups);
+            groups += block_groups;
+            pos += block;
+            continue;
+        }
+        if (stop_at_26 && outside != 0 && holds_26(codes)) {
+            break;
+        }
+        // Hold this block; when looking for a line feed, only up to the first one.
+        unsigned keep = ~outside & 0xFFFFu;
+        std::size_t taken = block;
+        line_start = false;
+        if (const unsigned feeds = line_feeds(codes); feeds != 0) {
+            taken = static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
+            keep &= (1u << taken) - 1;
+            line_start = true;
+        }
+        held.took(compress_16(values, keep, held.to_compress()));
+        pos += taken;
+        const bool ready = held.step_ready();
+        store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
+        groups += ready ? block_groups : 0;
+        held.end_step();
+    }
+    const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.pending()) : 0;
+    const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
+                                               stop_at_26, out + 3 * groups, room - 3 * groups);
+    return DecodeRun{consumed + tail.consumed, groups + tail.groups};
+}
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+bool runs_ssse3() {
+    return cpu_runs_ssse3();
+}
+
+}  // namespace
+
+const BulkKernel ssse3_kernel = {"ssse3", runs_ssse3, encode_lines_ssse3, encode_groups_ssse3,
+                                 decode_run_ssse3};
+
+}  // namespace quadrix
+
+#else
+
+namespace quadrix {
+namespace {
+
+bool runs_nowhere() {
+    return false;
+}
+
+}  // namespace
+
+// Not built for this CPU family: listed, but never run.
+const BulkKernel ssse3_kernel = {"ssse3", runs_nowhere, nullptr, nullptr, nullptr};
+
+}  // namespace quadrix
+
+#endif
