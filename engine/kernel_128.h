@@ -101,11 +101,11 @@ static_assert(compaction.kept[0xA5] == 4 && compaction.kept[0xFF] == 8 && compac
 // load that spans several stores still in flight cannot take their data
 // on the way and waits until they reach the cache.
 //
-// Bound: a compress step stores up to `block` bytes at the count, and at
-// most one block is taken and one packed per step, so fewer than lag +
-// block values are pending after every step (end_step asserts it). The
-// pending values go back to the start before a step's store could pass
-// the end.
+// Bound: a compress step stores up to `block` bytes at the count; a step
+// takes up to two blocks and packs while a block is ready, up to as many
+// as it took, so fewer than lag + block values are pending after every
+// step (end_step asserts it). The pending values go back to the start
+// before a step's stores could pass the end.
 class HeldValues {
   public:
     static constexpr std::size_t lag = 256;

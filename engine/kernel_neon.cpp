@@ -198,7 +198,9 @@ uint8x16_t load_16(const unsigned char* in) {
 }
 
 // A line's four blocks' values; whether all are in the alphabet.
-bool classify_line(const unsigned char* in, const ReverseHalves& reverse, uint8x16_t (&values)[4]) {
+__attribute__((always_inline)) inline bool classify_line(const unsigned char* in,
+                                                         const ReverseHalves& reverse,
+                                                         uint8x16_t (&values)[4]) {
     values[0] = values_of(load_16(in), reverse);
     values[1] = values_of(load_16(in + block), reverse);
     values[2] = values_of(load_16(in + 2 * block), reverse);
@@ -207,7 +209,8 @@ bool classify_line(const unsigned char* in, const ReverseHalves& reverse, uint8x
 }
 
 // A line's line_bytes bytes, and 4 spare.
-void store_line(const uint8x16_t (&values)[4], unsigned char* out) {
+__attribute__((always_inline)) inline void store_line(const uint8x16_t (&values)[4],
+                                                      unsigned char* out) {
     store_packed_16(values[0], out);
     store_packed_16(values[1], out + block_bytes);
     store_packed_16(values[2], out + 2 * block_bytes);
@@ -217,8 +220,9 @@ void store_line(const uint8x16_t (&values)[4], unsigned char* out) {
 // A line of line_length alphabet characters: decodes it and returns 1 + the
 // length of its line end (none, LF or CR LF); 0 when not all of them are
 // alphabet characters, and then nothing is written.
-std::size_t take_full_line(const unsigned char* in, const ReverseHalves& reverse,
-                           unsigned char* out) {
+__attribute__((always_inline)) inline std::size_t take_full_line(const unsigned char* in,
+                                                                 const ReverseHalves& reverse,
+                                                                 unsigned char* out) {
     uint8x16_t values[4];
     if (!classify_line(in, reverse, values)) {
         return 0;
@@ -256,27 +260,32 @@ struct Place {
     std::size_t groups;
 };
 
-// Holds up to `steps` blocks, packing a block of held values after each
-// where one is ready, without looking for line feeds; stops before a
-// block holding a 26 with stop_at_26. Returns the steps not taken. Steps
-// must be few enough for their reads (16 bytes each) and packs (4 groups
-// each) to fit.
-std::size_t take_held_blocks(const unsigned char* in, const ReverseHalves& reverse,
-                             unsigned char* out, bool stop_at_26, std::size_t steps,
-                             HeldValues& held, Place& at) {
+// Holds two blocks a step, `steps` times, packing a block of held values
+// after each block's worth where one is ready, without looking for line
+// feeds; stops before a step whose blocks hold a 26 with stop_at_26.
+// Returns the steps not taken. Steps must be few enough for their reads
+// (32 bytes each) and packs (8 groups each) to fit.
+std::size_t take_held_steps(const unsigned char* in, const ReverseHalves& reverse,
+                            unsigned char* out, bool stop_at_26, std::size_t steps,
+                            HeldValues& held, Place& at) {
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
     for (; steps > 0; --steps) {
-        const uint8x16_t codes = load_16(in + pos);
-        const uint8x16_t values = values_of(codes, reverse);
-        if (stop_at_26 && holds_26(codes)) {
+        const uint8x16_t codes_0 = load_16(in + pos);
+        const uint8x16_t codes_1 = load_16(in + pos + block);
+        if (stop_at_26 && (holds_26(codes_0) || holds_26(codes_1))) {
             break;
         }
-        held.took(compress_16(values, inside_bits(values), held.to_compress()));
-        pos += block;
-        const bool ready = held.step_ready();
-        store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
-        groups += ready ? block_groups : 0;
+        const uint8x16_t values_0 = values_of(codes_0, reverse);
+        const uint8x16_t values_1 = values_of(codes_1, reverse);
+        held.took(compress_16(values_0, inside_bits(values_0), held.to_compress()));
+        held.took(compress_16(values_1, inside_bits(values_1), held.to_compress()));
+        pos += 2 * block;
+        for (int pack = 0; pack < 2; ++pack) {
+            const bool ready = held.step_ready();
+            store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
+            groups += ready ? block_groups : 0;
+        }
         held.end_step();
     }
     at = Place{pos, groups};
@@ -297,7 +306,7 @@ DecodeRun decode_run_neon(const unsigned char* in, std::size_t length, std::size
     constexpr std::size_t loop_input = line_step_input;
     constexpr std::size_t loop_groups = HeldValues::most_pending / 4 + groups_per_line;
     constexpr std::size_t loop_output = 3 * loop_groups + 16;
-    static_assert(loop_input >= block &&
+    static_assert(loop_input >= 2 * block &&
                   loop_output >= 3 * (loop_groups - groups_per_line) + line_step_output);
     const std::size_t limit = std::min(room / 3, max_groups);
     // The loop runs while pos <= last_pos and groups <= last_groups.
@@ -354,16 +363,16 @@ DecodeRun decode_run_neon(const unsigned char* in, std::size_t length, std::size
             line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
         }
         if (!held.empty() && blocks_to_line_look > 0) {
-            // A stretch of held blocks, as many as surely fit.
+            // A stretch of held steps, as many as surely fit.
             const std::size_t steps =
-                std::min({static_cast<std::size_t>(blocks_to_line_look),
-                          (last_pos - pos) / block + 1, (last_groups - groups) / block_groups + 1});
+                std::min({static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                          (last_pos - pos) / (2 * block) + 1,
+                          (last_groups - groups) / (2 * block_groups) + 1});
             Place at{pos, groups};
-            const std::size_t left =
-                take_held_blocks(in, reverse, out, stop_at_26, steps, held, at);
+            const std::size_t left = take_held_steps(in, reverse, out, stop_at_26, steps, held, at);
             pos = at.pos;
             groups = at.groups;
-            blocks_to_line_look -= static_cast<int>(steps - left);
+            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
             if (left > 0) {
                 break;
             }

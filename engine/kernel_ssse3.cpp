@@ -136,19 +136,34 @@ void encode_groups_ssse3(const unsigned char* in, std::size_t groups, unsigned c
 
 // ---- Decoding ---------------------------------------------------------
 
-// 16 characters: returns a bit for each one outside the alphabet, and sets
+// 16 characters: returns the bits their two nibbles' entries share (none
+// for a character outside the alphabet, all below 0x80), and sets
 // `values` to the 6-bit values of those inside it.
-unsigned classify_16(__m128i codes, __m128i& values) {
+__m128i shared_bits(__m128i codes, __m128i& values) {
     const __m128i high = _mm_and_si128(_mm_srli_epi32(codes, 4), _mm_set1_epi8(0x0F));
-    const __m128i shared = _mm_and_si128(_mm_shuffle_epi8(table_of(low_classes), codes),
-                                         _mm_shuffle_epi8(table_of(high_classes), high));
     // The row of '/' is one less (the comparison gives -1 there): slash_row.
     const __m128i row = _mm_add_epi8(high, _mm_cmpeq_epi8(codes, _mm_set1_epi8('/')));
     values = _mm_add_epi8(codes, _mm_shuffle_epi8(table_of(value_offsets), row));
-    // The shared bits are below 0x80: inside is greater than 0.
-    const auto inside =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(shared, _mm_setzero_si128())));
-    return ~inside & 0xFFFFu;
+    return _mm_and_si128(_mm_shuffle_epi8(table_of(low_classes), codes),
+                         _mm_shuffle_epi8(table_of(high_classes), high));
+}
+
+// A bit for each lane of ones, the first lane lowest.
+unsigned lane_bits(__m128i lanes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(lanes));
+}
+
+constexpr unsigned all_16 = 0xFFFFu;
+
+// 16 characters: returns a bit for each one inside the alphabet, and sets
+// `values` to their 6-bit values.
+unsigned inside_bits(__m128i codes, __m128i& values) {
+    return lane_bits(_mm_cmpgt_epi8(shared_bits(codes, values), _mm_setzero_si128()));
+}
+
+// 16 characters: a lane of ones for each one outside the alphabet.
+__m128i outside_lanes(__m128i codes, __m128i& values) {
+    return _mm_cmpeq_epi8(shared_bits(codes, values), _mm_setzero_si128());
 }
 
 __m128i load_16(const unsigned char* in) {
@@ -170,17 +185,21 @@ void store_packed_16(__m128i values, unsigned char* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, order));
 }
 
-// A line's four blocks: returns a bit for each character outside the
-// alphabet (of the blocks or-ed together), and sets `values` to the blocks'
-// values.
+// A line's four blocks: returns a bit for each place where a block has a
+// character outside the alphabet (the blocks or-ed together), and sets
+// `values` to the blocks' values.
 unsigned classify_line(const unsigned char* in, __m128i (&values)[4]) {
-    return classify_16(load_16(in), values[0]) | classify_16(load_16(in + block), values[1]) |
-           classify_16(load_16(in + 2 * block), values[2]) |
-           classify_16(load_16(in + last_block_text), values[3]);
+    const __m128i outside_01 = _mm_or_si128(outside_lanes(load_16(in), values[0]),
+                                            outside_lanes(load_16(in + block), values[1]));
+    const __m128i outside_23 =
+        _mm_or_si128(outside_lanes(load_16(in + 2 * block), values[2]),
+                     outside_lanes(load_16(in + last_block_text), values[3]));
+    return lane_bits(_mm_or_si128(outside_01, outside_23));
 }
 
 // A line's line_bytes bytes, and 4 spare.
-void store_line(const __m128i (&values)[4], unsigned char* out) {
+__attribute__((always_inline)) inline void store_line(const __m128i (&values)[4],
+                                                      unsigned char* out) {
     store_packed_16(values[0], out);
     store_packed_16(values[1], out + block_bytes);
     store_packed_16(values[2], out + 2 * block_bytes);
@@ -192,7 +211,8 @@ void store_line(const __m128i (&values)[4], unsigned char* out) {
 // alphabet characters, and then nothing is written. Where the next line
 // starts hangs on a well-predicted branch only, not on the characters'
 // classes, so that line after line the loads need not wait for each other.
-std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
+__attribute__((always_inline)) inline std::size_t take_full_line(const unsigned char* in,
+                                                                 unsigned char* out) {
     __m128i values[4];
     if (classify_line(in, values) != 0) {
         return 0;
@@ -208,7 +228,7 @@ bool holds_26(__m128i codes) {
 
 // The line feeds among the 16 characters, a bit each.
 unsigned line_feeds(__m128i codes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(codes, _mm_set1_epi8('\n'))));
+    return lane_bits(_mm_cmpeq_epi8(codes, _mm_set1_epi8('\n')));
 }
 
 // Compress: the values whose bit is set in `keep` to `to`, in order; writes
@@ -232,27 +252,34 @@ struct Place {
     std::size_t groups;
 };
 
-// Holds up to `steps` blocks, packing a block of held values after each
-// where one is ready, without looking for line feeds; stops before a
-// block holding a 26 with stop_at_26. Returns the steps not taken. Steps
-// must be few enough for their reads (16 bytes each) and packs (4 groups
-// each) to fit.
-std::size_t take_held_blocks(const unsigned char* in, unsigned char* out, bool stop_at_26,
-                             std::size_t steps, HeldValues& held, Place& at) {
+// Holds two blocks a step, `steps` times, packing a block of held values
+// after each block's worth where one is ready, without looking for line
+// feeds; stops before a step whose blocks hold a 26 with stop_at_26.
+// Returns the steps not taken. Steps must be few enough for their reads
+// (32 bytes each) and packs (8 groups each) to fit.
+std::size_t take_held_steps(const unsigned char* in, unsigned char* out, bool stop_at_26,
+                            std::size_t steps, HeldValues& held, Place& at) {
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
     for (; steps > 0; --steps) {
-        const __m128i codes = load_16(in + pos);
-        __m128i values;
-        const unsigned outside = classify_16(codes, values);
-        if (stop_at_26 && outside != 0 && holds_26(codes)) {
+        const __m128i codes_0 = load_16(in + pos);
+        const __m128i codes_1 = load_16(in + pos + block);
+        __m128i values_0;
+        __m128i values_1;
+        const unsigned inside_0 = inside_bits(codes_0, values_0);
+        const unsigned inside_1 = inside_bits(codes_1, values_1);
+        if (stop_at_26 && (inside_0 & inside_1) != all_16 &&
+            (holds_26(codes_0) || holds_26(codes_1))) {
             break;
         }
-        held.took(compress_16(values, ~outside & 0xFFFFu, held.to_compress()));
-        pos += block;
-        const bool ready = held.step_ready();
-        store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
-        groups += ready ? block_groups : 0;
+        held.took(compress_16(values_0, inside_0, held.to_compress()));
+        held.took(compress_16(values_1, inside_1, held.to_compress()));
+        pos += 2 * block;
+        for (int pack = 0; pack < 2; ++pack) {
+            const bool ready = held.step_ready();
+            store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
+            groups += ready ? block_groups : 0;
+        }
         held.end_step();
     }
     at = Place{pos, groups};
@@ -273,7 +300,7 @@ DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::siz
     constexpr std::size_t loop_input = line_step_input;
     constexpr std::size_t loop_groups = HeldValues::most_pending / 4 + groups_per_line;
     constexpr std::size_t loop_output = 3 * loop_groups + 16;
-    static_assert(loop_input >= block &&
+    static_assert(loop_input >= 2 * block &&
                   loop_output >= 3 * (loop_groups - groups_per_line) + line_step_output);
     const std::size_t limit = std::min(room / 3, max_groups);
     // The loop runs while pos <= last_pos and groups <= last_groups.
@@ -329,15 +356,16 @@ DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::siz
             line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
         }
         if (!held.empty() && blocks_to_line_look > 0) {
-            // A stretch of held blocks, as many as surely fit.
+            // A stretch of held steps, as many as surely fit.
             const std::size_t steps =
-                std::min({static_cast<std::size_t>(blocks_to_line_look),
-                          (last_pos - pos) / block + 1, (last_groups - groups) / block_groups + 1});
+                std::min({static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                          (last_pos - pos) / (2 * block) + 1,
+                          (last_groups - groups) / (2 * block_groups) + 1});
             Place at{pos, groups};
-            const std::size_t left = take_held_blocks(in, out, stop_at_26, steps, held, at);
+            const std::size_t left = take_held_steps(in, out, stop_at_26, steps, held, at);
             pos = at.pos;
             groups = at.groups;
-            blocks_to_line_look -= static_cast<int>(steps - left);
+            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
             if (left > 0) {
                 break;
             }
@@ -345,18 +373,17 @@ DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::siz
         }
         const __m128i codes = load_16(in + pos);
         __m128i values;
-        const unsigned outside = classify_16(codes, values);
-        if (held.empty() && outside == 0) {
+        unsigned keep = inside_bits(codes, values);
+        if (held.empty() && keep == all_16) {
             store_packed_16(values, out + 3 * groups);
             groups += block_groups;
             pos += block;
             continue;
         }
-        if (stop_at_26 && outside != 0 && holds_26(codes)) {
+        if (stop_at_26 && keep != all_16 && holds_26(codes)) {
             break;
         }
         // Hold this block; when looking for a line feed, only up to the first one.
-        unsigned keep = ~outside & 0xFFFFu;
         std::size_t taken = block;
         line_start = false;
         if (const unsigned feeds = line_feeds(codes); feeds != 0) {
