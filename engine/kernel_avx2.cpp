@@ -26,6 +26,7 @@
 #include "engine/format.h"
 #include "engine/held_values.h"
 #include "engine/kernel_portable.h"
+#include "engine/line_step.h"
 #include "platform/cpu_features.h"
 
 namespace quadrix {
@@ -394,6 +395,24 @@ constexpr std::size_t line_step_input = 2 * step_text;
 constexpr std::size_t line_step_output = second_step_bytes + step_text;
 static_assert(line_step_input >= line_length + 2, "the loads and a CR LF fit");
 
+// The line's two loads, characters 0 to 31 and second_step_text to the
+// line's end: the mask of characters outside the alphabet over both, and
+// the values of each.
+__attribute__((always_inline)) inline unsigned classify_line(const unsigned char* in,
+                                                             __m256i& first, __m256i& second) {
+    return classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), first) |
+           classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + second_step_text)),
+                       second);
+}
+
+// A line's values to its line_bytes bytes, writing line_step_output: the
+// group in both steps is written twice, the same both times.
+__attribute__((always_inline)) inline void store_line(__m256i first, __m256i second,
+                                                      unsigned char* out) {
+    store_packed_32(first, out);
+    store_packed_32(second, out + second_step_bytes);
+}
+
 // A line of line_length alphabet characters: decodes it and returns 1 + the
 // length of its line end (none, LF or CR LF); 0 when not all of them are
 // alphabet characters. Where the next line starts hangs on a well-predicted
@@ -402,20 +421,11 @@ static_assert(line_step_input >= line_length + 2, "the loads and a CR LF fit");
 std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
     __m256i first;
     __m256i second;
-    const unsigned outside =
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), first) |
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + second_step_text)),
-                    second);
-    if (outside != 0) {
+    if (classify_line(in, first, second) != 0) {
         return 0;
     }
-    // The group in both steps is written twice, the same both times.
-    store_packed_32(first, out);
-    store_packed_32(second, out + second_step_bytes);
-    if (in[line_length] == '\n') {
-        return 2;
-    }
-    return in[line_length] == '\r' && in[line_length + 1] == '\n' ? 3 : 1;
+    store_line(first, second, out);
+    return 1 + line_end_at(in + line_length);
 }
 
 // ---- Characters outside the alphabet inside lines ---------------------
@@ -431,14 +441,9 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
 // A held step takes two blocks of 32 and packs up to two steps of 32.
 using Held = HeldValues<step_text, 2>;
 
-// While holding, every 32 characters that are not all in the alphabet are
-// looked at for a line feed now and then; at a line feed with whole groups
-// held, a clean line after it ends the holding. The gap between looks (in
-// blocks) starts short, for text that is clean again after a noisy line or
-// two, and doubles at each look that finds the line noisy, for text that is
-// noisy throughout.
-constexpr int first_line_look_gap = 64;
-constexpr int longest_line_look_gap = 512;
+// While holding, the blocks are looked at for a line feed when the line
+// step is due (LineTries); at a line feed with whole groups held, a clean
+// line after it ends the holding.
 
 // The compress step: the values of `values` whose bit is set in `keep`, in
 // order, after those held. Each 16 are shuffled as a 128-bit lane of their
@@ -581,20 +586,14 @@ __attribute__((always_inline)) inline bool end_holding_at_clean_line(const unsig
                                                                      Held& held) {
     __m256i first;
     __m256i second;
-    const unsigned outside =
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos)), first) |
-        classify_32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos + second_step_text)),
-            second);
-    if (outside != 0) {
+    if (classify_line(in + pos, first, second) != 0) {
         return false;
     }
     groups += pack_all_held(held, out + 3 * groups);
-    store_packed_32(first, out + 3 * groups);
-    store_packed_32(second, out + 3 * groups + second_step_bytes);
+    store_line(first, second, out + 3 * groups);
     groups += groups_per_line;
     pos += line_length;
-    pos += in[pos] == '\n' ? 1 : in[pos] == '\r' && in[pos + 1] == '\n' ? 2 : 0;
+    pos += line_end_at(in + pos);
     return true;
 }
 
@@ -631,9 +630,8 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     // The last alphabet characters before pos not yet written.
     Held::Store store;
     Held held(store);
-    // Blocks to go before the next look for a line feed; none left at 0 or below.
-    int blocks_to_line_look = 0;
-    int line_look_gap = first_line_look_gap;
+    // When to look for a line feed while holding, to try the line step.
+    LineTries tries;
     bool line_start = false;  // pos is right after a line feed, looked for
     // More than a quarter of the characters of the last stretch of held
     // steps were outside the alphabet: the next are compressed by the
@@ -654,18 +652,18 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         } else if (line_start && held.whole_groups()) {
             line_start = false;
             if (end_holding_at_clean_line(in, out, pos, groups, held)) {
-                line_look_gap = first_line_look_gap;
+                tries.took_line();
                 continue;
             }
-            blocks_to_line_look = line_look_gap;
-            line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
+            tries.failed(pos);
         }
-        if (!held.empty() && blocks_to_line_look > 0) {
-            // Holding: a stretch of steps, counted down from as many as
-            // surely fit (a step reads 64 bytes and packs no more than 16
-            // groups), compressed the way the last stretch's noise asks for.
+        if (!held.empty() && !tries.due(pos)) {
+            // Holding: a stretch of steps up to the next look for a line
+            // feed, counted down from as many as surely fit (a step reads
+            // 64 bytes and packs no more than 16 groups), compressed the way
+            // the last stretch's noise asks for.
             const std::size_t steps =
-                std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                std::min((tries.to_go(pos) + 2 * step_text - 1) / (2 * step_text),
                          std::min((last_pos - pos) / (2 * step_text),
                                   (last_groups - groups) / (2 * step_groups)) +
                              1);
@@ -677,8 +675,6 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
             pos = at.pos;
             groups = at.groups;
             held = at.held;
-            // Two blocks for each step taken (a step stopped at a 26 is not).
-            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
             const std::size_t taken = 4 * groups + held.pending() - taken_before;
             dense = 4 * taken < 3 * (pos - pos_before);
             if (left > 0) {
@@ -705,7 +701,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         unsigned keep = ~outside;
         std::size_t taken = step_text;
         line_start = false;
-        if (blocks_to_line_look <= 0) {
+        if (tries.due(pos)) {
             const auto feeds = static_cast<unsigned>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
             if (feeds != 0) {
@@ -713,8 +709,6 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 keep &= static_cast<unsigned>((std::uint64_t{1} << taken) - 1);
                 line_start = true;
             }
-        } else {
-            --blocks_to_line_look;
         }
         // Blocks held one at a time are few where lines end, and the only
         // ones in text without line feeds, which may be noise of any kind.
