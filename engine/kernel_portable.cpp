@@ -390,10 +390,115 @@ template <bool stop_at_26>
     return true;
 }
 
-// One group where the group step stopped: a clean group that the group
-// step's limits left (writing its 3 bytes only), a character outside the
-// alphabet skipped, or a group gathered. False at the end of what can be
-// taken.
+// ---- The gather stretch ----------------------------------------------
+//
+// Where characters outside the alphabet fall inside groups at random, the
+// group step stops at every other group and the gather's branches go wrong
+// at every other character. The stretch takes gather_round characters a
+// round with no branch on them: each is stored after those kept before it
+// in a small held store, and the count advances by whether it is in the
+// alphabet (the compress step, one character at a time); then the whole
+// groups stored are decoded by the table, and the last few (fewer than
+// four) move back to the start.
+constexpr std::size_t gather_round = 64;
+// The most whole groups a round can finish, with three held before it.
+constexpr std::size_t gather_round_groups = (3 + gather_round) / 4;
+// A round's last 4-byte store ends one byte after its groups.
+constexpr std::size_t gather_round_output = 3 * gather_round_groups + 1;
+// The store: three held, a round, and the 4-byte move back from the end.
+constexpr std::size_t gather_store = 3 + gather_round + 4;
+
+// 1 for each alphabet character, 0 for every other byte: what a character
+// adds to the count of held ones.
+struct KeepTable {
+    unsigned char keep[256];
+};
+
+constexpr KeepTable make_keep_table() {
+    KeepTable table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        table.keep[code] = in_alphabet(static_cast<unsigned char>(code)) ? 1 : 0;
+    }
+    return table;
+}
+
+constexpr KeepTable keep_table = make_keep_table();
+static_assert(keep_table.keep[unsigned{'A'}] == 1 && keep_table.keep[unsigned{' '}] == 0);
+
+// A round with no more than this many characters outside the alphabet (a
+// line end, LF or CR LF, and one more) ends the stretch: the group step
+// and the line step take clean text faster.
+constexpr std::size_t stretch_end_outside = 2;
+
+// The gather stretch from `pos`, round after round while more than
+// stretch_end_outside characters of a round are outside the alphabet, or
+// until the limits or a 26 with stop_at_26; it ends right after its last
+// group's fourth character (the held ones after it are read again by the
+// next step). False, and nothing taken, where no round fits or the first
+// finished no group.
+template <bool stop_at_26>
+[[gnu::always_inline]] inline bool take_gathered(Decoding& at) {
+    if (at.length - at.pos < gather_round || at.limit - at.groups < gather_round_groups ||
+        at.room - 3 * at.groups < gather_round_output) {
+        return false;
+    }
+    const std::size_t last_pos = at.length - gather_round;
+    const std::size_t last_groups =
+        at.limit - gather_round_groups < (at.room - gather_round_output) / 3
+            ? at.limit - gather_round_groups
+            : (at.room - gather_round_output) / 3;
+    const unsigned char* const in = at.in;
+    unsigned char* const out = at.out;
+    std::size_t pos = at.pos;
+    std::size_t groups = at.groups;
+    unsigned char held[gather_store] = {};
+    std::size_t count = 0;  // held, fewer than four between rounds
+    std::size_t outside = 0;
+    do {
+        if (stop_at_26 && std::memchr(in + pos, 26, gather_round) != nullptr) {
+            break;
+        }
+        const std::size_t count_before = count;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < gather_round; ++i) {
+            const unsigned char code = in[pos + i];
+            held[count] = code;
+            count += keep_table.keep[code];
+        }
+        pos += gather_round;
+        outside = gather_round - (count - count_before);
+        const std::size_t whole = count / 4;
+        // Each character loaded on its own: a 4-byte load of the four just
+        // stored one by one would wait for them to reach the cache.
+        for (std::size_t group = 0; group < whole; ++group) {
+            store_lowest_first(out + 3 * (groups + group), group_at(held + 4 * group));
+        }
+        groups += whole;
+        std::memcpy(held, held + 4 * whole, 4);
+        count -= 4 * whole;
+    } while (outside > stretch_end_outside && pos <= last_pos && groups <= last_groups);
+    if (groups == at.groups) {
+        return false;
+    }
+    // Back over the held characters, then over what lies outside the
+    // alphabet before them: right after the last group.
+    std::size_t end = pos;
+    for (; count > 0; --end) {
+        count -= keep_table.keep[in[end - 1]];
+    }
+    while (keep_table.keep[in[end - 1]] == 0) {
+        --end;
+    }
+    at.pos = end;
+    at.consumed = end;
+    at.groups = groups;
+    return true;
+}
+
+// Where the group step stopped: a clean group that the group step's limits
+// left (writing its 3 bytes only), a character outside the alphabet
+// skipped, a gather stretch, or one group gathered. False at the end of
+// what can be taken.
 template <bool stop_at_26>
 [[gnu::always_inline]] inline bool take_one_group(Decoding& at) {
     if (at.length - at.pos >= 4) {
@@ -411,7 +516,7 @@ template <bool stop_at_26>
             return true;
         }
     }
-    return gather_group<stop_at_26>(at);
+    return take_gathered<stop_at_26>(at) || gather_group<stop_at_26>(at);
 }
 
 // Three ways, the fastest first: the line step, the group step, and the
