@@ -27,6 +27,7 @@
 #include "engine/kernel_128.h"
 #include "engine/kernel_nibbles.h"
 #include "engine/kernel_portable.h"
+#include "engine/line_step.h"
 #include "platform/cpu_features.h"
 
 namespace quadrix {
@@ -231,9 +232,17 @@ unsigned line_feeds(__m128i codes) {
     return lane_bits(_mm_cmpeq_epi8(codes, _mm_set1_epi8('\n')));
 }
 
-// Compress: the values whose bit is set in `keep` to `to`, in order; writes
-// up to 16 bytes and returns how many were kept.
-std::size_t compress_16(__m128i values, unsigned keep, unsigned char* to) {
+// ---- Characters outside the alphabet inside lines ---------------------
+//
+// Once a block holds characters outside the alphabet, the decoder holds
+// the values of the others back (engine/held_values.h): the mask of
+// characters inside the alphabet picks a byte shuffle for each 8 of them
+// that compresses them (kernel_128.h), and blocks of 16 held values are
+// packed to bytes from the store.
+
+// The compress step: the values of `values` whose bit is set in `keep`, in
+// order, after those held; stores up to 16 bytes.
+void compress_block(__m128i values, unsigned keep, Held& held) {
     const unsigned low = keep & 0xFFu;
     const unsigned high = keep >> 8;
     const __m128i low_shuffle =
@@ -241,27 +250,69 @@ std::size_t compress_16(__m128i values, unsigned keep, unsigned char* to) {
     const __m128i shuffle = _mm_castpd_si128(_mm_loadh_pd(
         _mm_castsi128_pd(low_shuffle), reinterpret_cast<const double*>(&compaction.high[high])));
     const __m128i kept = _mm_shuffle_epi8(values, shuffle);
+    unsigned char* const to = held.to_compress();
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), kept);
     _mm_storeh_pi(reinterpret_cast<__m64*>(to + compaction.kept[low]), _mm_castsi128_ps(kept));
-    return std::size_t{compaction.kept[low]} + compaction.kept[high];
+    held.took(std::size_t{compaction.kept[low]} + compaction.kept[high]);
 }
 
-// Where the decoder stands: the next byte to look at, and the groups written.
-struct Place {
-    std::size_t pos;
-    std::size_t groups;
+// Packs the blocks of held values that are ready, up to two (a step's two
+// blocks make no more ready), and ends the step; returns the groups
+// written at `out`. Both packs are made whether a block is ready or not,
+// and count only where one was, so that no branch hangs on how many
+// characters the blocks kept (on random noise it would mispredict often):
+// a pack that is not ready reads the store past the pending values and
+// writes where the next pack goes, inside the room the decoder keeps.
+std::size_t pack_ready_blocks(Held& held, unsigned char* out) {
+    std::size_t groups = 0;
+    for (int pack = 0; pack < 2; ++pack) {
+        const bool ready = held.step_ready();
+        // The first pending value: pending() before where the next block goes.
+        const unsigned char* const next = held.to_compress() - held.pending();
+        store_packed_16(load_16(next), out + 3 * groups);
+        if (ready) {
+            held.take_step();
+        }
+        groups += ready ? block_groups : 0;
+    }
+    held.end_step();
+    return groups;
+}
+
+// Packs every held value, whole groups only, and returns the groups written
+// at `out`; the last pack writes up to 16 bytes past its groups, for the
+// caller to overwrite.
+std::size_t pack_all_held(Held& held, unsigned char* out) {
+    std::size_t groups = 0;
+    while (held.pending() >= block) {
+        store_packed_16(load_16(held.take_step()), out + 3 * groups);
+        groups += block_groups;
+    }
+    if (!held.empty()) {
+        const std::size_t last = held.pending() / 4;
+        store_packed_16(load_16(held.take_rest()), out + 3 * groups);
+        groups += last;
+    }
+    return groups;
+}
+
+// Where the decoder stands: its own variables, handed to the held steps
+// and back.
+struct DecodeAt {
+    std::size_t pos;     // the next byte to look at
+    std::size_t groups;  // groups written
+    Held held;           // the last alphabet characters before pos not yet written
 };
 
-// Holds two blocks a step, `steps` times, packing a block of held values
-// after each block's worth where one is ready, without looking for line
-// feeds; stops before a step whose blocks hold a 26 with stop_at_26.
-// Returns the steps not taken. Steps must be few enough for their reads
-// (32 bytes each) and packs (8 groups each) to fit.
+// Holding: two blocks a step, into the store, and the blocks they make
+// ready packed, `steps` times, or until a block holds a 26 with stop_at_26
+// (that step is not taken). Returns the steps not taken.
 std::size_t take_held_steps(const unsigned char* in, unsigned char* out, bool stop_at_26,
-                            std::size_t steps, HeldValues& held, Place& at) {
+                            std::size_t steps, DecodeAt& at) {
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
-    for (; steps > 0; --steps) {
+    Held held = at.held;
+    do {
         const __m128i codes_0 = load_16(in + pos);
         const __m128i codes_1 = load_16(in + pos + block);
         __m128i values_0;
@@ -272,55 +323,70 @@ std::size_t take_held_steps(const unsigned char* in, unsigned char* out, bool st
             (holds_26(codes_0) || holds_26(codes_1))) {
             break;
         }
-        held.took(compress_16(values_0, inside_0, held.to_compress()));
-        held.took(compress_16(values_1, inside_1, held.to_compress()));
+        compress_block(values_0, inside_0, held);
+        compress_block(values_1, inside_1, held);
         pos += 2 * block;
-        for (int pack = 0; pack < 2; ++pack) {
-            const bool ready = held.step_ready();
-            store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
-            groups += ready ? block_groups : 0;
-        }
-        held.end_step();
-    }
-    at = Place{pos, groups};
+        groups += pack_ready_blocks(held, out + 3 * groups);
+    } while (--steps > 0);
+    at = DecodeAt{pos, groups, held};
     return steps;
 }
 
-// The decoder. Clean lines and clean blocks are decoded in place; the first
-// block with characters outside the alphabet starts holding: its alphabet
-// characters, and those of every block after it, go through the held
-// store, and a clean line after a line feed, with whole groups held, ends
-// the holding. 26 with stop_at_26, the ends of the spans and whatever is
-// still held at the end are left to the portable kernel, from the end of
-// the last group decoded.
+// A clean line at `pos` (after a line feed) with whole groups held ends the
+// holding: the held values packed, then the line in place, its stores over
+// the last pack's spare bytes. False, and nothing changed, where the line
+// holds characters outside the alphabet.
+bool end_holding_at_clean_line(const unsigned char* in, unsigned char* out, std::size_t& pos,
+                               std::size_t& groups, Held& held) {
+    __m128i line[4];
+    if (classify_line(in + pos, line) != 0) {
+        return false;
+    }
+    groups += pack_all_held(held, out + 3 * groups);
+    store_line(line, out + 3 * groups);
+    groups += groups_per_line;
+    pos += line_length;
+    pos += line_end_at(in + pos);
+    return true;
+}
+
+// The decoder, in the AVX2 decoder's steps: a clean stretch with nothing
+// held is decoded in place, line after line and then block after block; a
+// block with characters outside the alphabet goes into the held store, and
+// so does a clean block while values are held, in stretches of held steps
+// between looks for a line feed; a line feed followed by a clean line, with
+// whole groups held, ends the holding. 26 with stop_at_26, the ends of the
+// spans and whatever is still held at the end are left to the portable
+// kernel, from the end of the last group decoded.
 DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::size_t max_groups,
                            bool stop_at_26, unsigned char* out, std::size_t room) {
-    // Each turn of the loop reads no more than a line and its line end, and
-    // writes no more than what is held and a line after it.
+    // Enough input for a line and its line end (a held step reads less),
+    // and output for a held step, or for what is held and a line after it.
     constexpr std::size_t loop_input = line_step_input;
-    constexpr std::size_t loop_groups = HeldValues::most_pending / 4 + groups_per_line;
-    constexpr std::size_t loop_output = 3 * loop_groups + 16;
-    static_assert(loop_input >= 2 * block &&
-                  loop_output >= 3 * (loop_groups - groups_per_line) + line_step_output);
+    constexpr std::size_t loop_groups = (Held::most_pending + 1) / 4 + groups_per_line;
+    constexpr std::size_t loop_output = 3 * loop_groups + block;
+    static_assert(loop_input >= 2 * block && loop_groups * 4 >= Held::most_pending + 2 * block &&
+                      loop_output >= 3 * ((Held::most_pending + 1) / 4) + line_step_output,
+                  "the room asked for holds a held step, or what is held and a line after it");
     const std::size_t limit = std::min(room / 3, max_groups);
-    // The loop runs while pos <= last_pos and groups <= last_groups.
+    // The loop runs while pos <= last_pos and groups <= last_groups, which
+    // leave loop_input bytes to read, loop_groups to take and loop_output
+    // bytes of room.
     const bool loop_fits = length >= loop_input && limit >= loop_groups && room >= loop_output;
     const std::size_t last_pos = loop_fits ? length - loop_input : 0;
     const std::size_t last_groups =
         loop_fits ? std::min(limit - loop_groups, (room - loop_output) / 3) : 0;
-    std::size_t groups = 0;
-    // The next byte to look at; the held values are the last alphabet
-    // characters before it.
-    std::size_t pos = 0;
-    HeldValues::Store store;
-    HeldValues held(store);
-    // Blocks to go before the next look for a line feed; none left at 0 or below.
-    int blocks_to_line_look = 0;
-    int line_look_gap = first_line_look_gap;
+    std::size_t pos = 0;     // the next byte to look at
+    std::size_t groups = 0;  // groups written
+    // The last alphabet characters before pos not yet written.
+    Held::Store store;
+    Held held(store);
+    // When to look for a line feed while holding, to try the line step.
+    LineTries tries;
     bool line_start = false;  // pos is right after a line feed, looked for
     while (loop_fits && pos <= last_pos && groups <= last_groups) {
         if (held.empty()) {
-            // Line after line, in a loop of its own.
+            // Nothing held: line after line in place, in a loop of its own.
             std::size_t line_end = 0;
             while (pos <= last_pos && groups <= last_groups &&
                    (line_end = take_full_line(in + pos, out + 3 * groups)) > 0) {
@@ -328,44 +394,28 @@ DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::siz
                 pos += line_length + line_end - 1;
             }
             if (line_end > 0) {
-                break;
-            }
-        } else if (line_start && held.whole_groups()) {
-            // A clean line here ends the holding: the held values packed,
-            // the last block's spare bytes overwritten by the line.
-            line_start = false;
-            __m128i line[4];
-            if (classify_line(in + pos, line) == 0) {
-                while (held.pending() >= block) {
-                    store_packed_16(load_16(held.take_step()), out + 3 * groups);
-                    groups += block_groups;
-                }
-                if (!held.empty()) {
-                    const std::size_t rest = held.pending() / 4;
-                    store_packed_16(load_16(held.take_rest()), out + 3 * groups);
-                    groups += rest;
-                }
-                held.end_step();
-                store_line(line, out + 3 * groups);
-                groups += groups_per_line;
-                pos += line_length + line_end_at(in + pos + line_length);
-                line_look_gap = first_line_look_gap;
                 continue;
             }
-            blocks_to_line_look = line_look_gap;
-            line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
+        } else if (line_start && held.whole_groups()) {
+            line_start = false;
+            if (end_holding_at_clean_line(in, out, pos, groups, held)) {
+                tries.took_line();
+                continue;
+            }
+            tries.failed(pos);
         }
-        if (!held.empty() && blocks_to_line_look > 0) {
-            // A stretch of held steps, as many as surely fit.
-            const std::size_t steps =
-                std::min({static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
-                          (last_pos - pos) / (2 * block) + 1,
-                          (last_groups - groups) / (2 * block_groups) + 1});
-            Place at{pos, groups};
-            const std::size_t left = take_held_steps(in, out, stop_at_26, steps, held, at);
+        if (!held.empty() && !tries.due(pos)) {
+            // Holding: a stretch of steps up to the next look for a line
+            // feed, counted down from as many as surely fit (a step reads
+            // 32 bytes and packs no more than 8 groups).
+            const std::size_t steps = std::min({(tries.to_go(pos) + 2 * block - 1) / (2 * block),
+                                                (last_pos - pos) / (2 * block) + 1,
+                                                (last_groups - groups) / (2 * block_groups) + 1});
+            DecodeAt at{pos, groups, held};
+            const std::size_t left = take_held_steps(in, out, stop_at_26, steps, at);
             pos = at.pos;
             groups = at.groups;
-            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
+            held = at.held;
             if (left > 0) {
                 break;
             }
@@ -374,29 +424,31 @@ DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::siz
         const __m128i codes = load_16(in + pos);
         __m128i values;
         unsigned keep = inside_bits(codes, values);
-        if (held.empty() && keep == all_16) {
+        if (stop_at_26 && keep != all_16 && holds_26(codes)) {
+            break;
+        }
+        if (keep == all_16 && held.empty()) {
+            // A clean block with nothing held: in place.
             store_packed_16(values, out + 3 * groups);
             groups += block_groups;
             pos += block;
             continue;
         }
-        if (stop_at_26 && keep != all_16 && holds_26(codes)) {
-            break;
-        }
-        // Hold this block; when looking for a line feed, only up to the first one.
+        // A block with characters outside the alphabet, or a clean one
+        // while values are held: into the store; when looking for a line
+        // feed, only up to the first one.
         std::size_t taken = block;
         line_start = false;
-        if (const unsigned feeds = line_feeds(codes); feeds != 0) {
-            taken = static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
-            keep &= (1u << taken) - 1;
-            line_start = true;
+        if (tries.due(pos)) {
+            if (const unsigned feeds = line_feeds(codes); feeds != 0) {
+                taken = static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
+                keep &= (1u << taken) - 1;
+                line_start = true;
+            }
         }
-        held.took(compress_16(values, keep, held.to_compress()));
+        compress_block(values, keep, held);
         pos += taken;
-        const bool ready = held.step_ready();
-        store_packed_16(load_16(held.take_step_when(ready)), out + 3 * groups);
-        groups += ready ? block_groups : 0;
-        held.end_step();
+        groups += pack_ready_blocks(held, out + 3 * groups);
     }
     const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.pending()) : 0;
     const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
