@@ -502,14 +502,17 @@ __attribute__((always_inline)) inline void pack_step(Held& held, unsigned char* 
 // Packs the steps that are ready, up to two (a step's blocks make no more
 // ready), and ends the step; returns the groups written at `out`.
 __attribute__((always_inline)) inline std::size_t pack_ready_steps(Held& held, unsigned char* out) {
+    // The pending values counted once, for both packs: a step is ready at
+    // held_lag pending, and two at held_lag + step_text.
+    const std::size_t pending = held.pending();
     std::size_t groups = 0;
-    if (held.step_ready()) {
+    if (pending >= held_lag + step_text) {
+        pack_step(held, out);
+        pack_step(held, out + step_bytes);
+        groups = 2 * step_groups;
+    } else if (pending >= held_lag) {
         pack_step(held, out);
         groups = step_groups;
-        if (held.step_ready()) {
-            pack_step(held, out + step_bytes);
-            groups = 2 * step_groups;
-        }
     }
     held.end_step();
     return groups;
