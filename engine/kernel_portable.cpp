@@ -425,17 +425,13 @@ constexpr KeepTable make_keep_table() {
 constexpr KeepTable keep_table = make_keep_table();
 static_assert(keep_table.keep[unsigned{'A'}] == 1 && keep_table.keep[unsigned{' '}] == 0);
 
-// A round with no more than this many characters outside the alphabet (a
-// line end, LF or CR LF, and one more) ends the stretch: the group step
-// and the line step take clean text faster.
-constexpr std::size_t stretch_end_outside = 2;
-
-// The gather stretch from `pos`, round after round while more than
-// stretch_end_outside characters of a round are outside the alphabet, or
-// until the limits or a 26 with stop_at_26; it ends right after its last
-// group's fourth character (the held ones after it are read again by the
-// next step). False, and nothing taken, where no round fits or the first
-// finished no group.
+// The gather stretch from `pos`, round after round until the line step is
+// due again (the stretch counts as a failed try: the group step stopped
+// inside a group here), or until the limits or a 26 with stop_at_26; it
+// ends right after its last group's fourth character (the held ones after
+// it are read again by the next step), and the group step and the line
+// step then take the text again. False, and nothing taken, where no round
+// fits or the first finished no group.
 template <bool stop_at_26>
 [[gnu::always_inline]] inline bool take_gathered(Decoding& at) {
     if (at.length - at.pos < gather_round || at.limit - at.groups < gather_round_groups ||
@@ -451,14 +447,15 @@ template <bool stop_at_26>
     unsigned char* const out = at.out;
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
+    if (at.tries.due(pos)) {
+        at.tries.failed(pos);
+    }
     unsigned char held[gather_store] = {};
     std::size_t count = 0;  // held, fewer than four between rounds
-    std::size_t outside = 0;
     do {
         if (stop_at_26 && std::memchr(in + pos, 26, gather_round) != nullptr) {
             break;
         }
-        const std::size_t count_before = count;
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < gather_round; ++i) {
             const unsigned char code = in[pos + i];
@@ -466,7 +463,6 @@ template <bool stop_at_26>
             count += keep_table.keep[code];
         }
         pos += gather_round;
-        outside = gather_round - (count - count_before);
         const std::size_t whole = count / 4;
         // Each character loaded on its own: a 4-byte load of the four just
         // stored one by one would wait for them to reach the cache.
@@ -476,7 +472,7 @@ template <bool stop_at_26>
         groups += whole;
         std::memcpy(held, held + 4 * whole, 4);
         count -= 4 * whole;
-    } while (outside > stretch_end_outside && pos <= last_pos && groups <= last_groups);
+    } while (!at.tries.due(pos) && pos <= last_pos && groups <= last_groups);
     if (groups == at.groups) {
         return false;
     }
