@@ -58,10 +58,10 @@ inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
 // high 16 bits of the group's four characters, the first character lowest:
 // a group is one look-up in each table, or-ed, and one 4-byte store. The
 // second table holds its pairs already shifted, which leaves no shift to do
-// (against four 2-byte stores, 12 % fewer instructions and 9 to 10 % faster
-// in the kernel benchmark; joining pairs by a shift ran slower than the
-// 2-byte stores, and or-ing the two groups into one 8-byte store no faster
-// than them). The two tables take 24 KiB, within the first-level cache.
+// (fewer instructions and faster than four 2-byte stores; joining pairs by
+// a shift ran slower than the 2-byte stores, and or-ing the two groups into
+// one 8-byte store no faster than them: bench/NOTES.md). The two tables
+// take 24 KiB, within the first-level cache.
 struct FirstHalves {
     std::uint16_t characters[4096];
 };
@@ -213,8 +213,8 @@ static_assert(6 * (groups_per_line / 2 - 1) + 8 <= line_step_output);
 // makes two loads a character, and the loads are then what the step waits
 // for, while taking all of them out of words makes it wait for the shifts.
 // Half of each kind keeps both busy: the first group of each pair is loaded
-// byte by byte, the second as one word (in the kernel benchmark, 10 %
-// faster than bytes alone and 18 % faster than words alone).
+// byte by byte, the second as one word (faster in the kernel benchmark than
+// bytes alone or words alone: bench/NOTES.md).
 // A branch per pair, not one mark or-ed over the line, leaves the compiler
 // registers enough for the pairs.
 inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
@@ -326,7 +326,7 @@ template <bool stop_at_26>
     steps = steps < at.limit - groups ? steps : at.limit - groups;
     steps = steps < fit ? steps : fit;
     bool line_due = false;
-    // Four steps to a turn of the loop share its counting (3.5 % fewer
+    // Four steps to a turn of the loop share its counting (fewer
     // instructions on text with blanks inside lines). GCC and Clang both
     // take this pragma.
 #pragma GCC unroll 4
