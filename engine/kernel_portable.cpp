@@ -283,21 +283,24 @@ struct Decoding {
     const std::size_t last_groups = at.limit - groups_per_line < (at.room - line_step_output) / 3
                                         ? at.limit - groups_per_line
                                         : (at.room - line_step_output) / 3;
+    // The output as a pointer that moves with the lines, the groups counted
+    // from it at the end: one register fewer in the loop.
     const unsigned char* const in = at.in;
-    unsigned char* const out = at.out;
+    unsigned char* to = at.out + 3 * at.groups;
+    unsigned char* const last_to = at.out + 3 * last_groups;
     std::size_t pos = at.pos;
-    std::size_t groups = at.groups;
     bool failed = false;
-    while (pos <= last_pos && groups <= last_groups) {
-        if (!decode_full_line(in + pos, out + 3 * groups)) {
+    while (pos <= last_pos && to <= last_to) {
+        if (!decode_full_line(in + pos, to)) {
             failed = true;
             break;
         }
-        groups += groups_per_line;
+        to += line_bytes;
         pos += line_length;
         at.consumed = pos;
         pos += line_end_at(in + pos);
     }
+    const auto groups = static_cast<std::size_t>(to - at.out) / 3;
     if (groups != at.groups) {
         at.tries.took_line();
     }
