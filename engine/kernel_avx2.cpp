@@ -19,7 +19,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,36 +53,14 @@ std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::siz
     return pos;
 }
 
-// Compaction tables: for each mask of bytes (bit set: keep the byte), the
-// places of the kept bytes in order, for a byte shuffle of a 128-bit lane.
-//
-// The wide table takes 16 bytes, a whole lane, per look-up. It is 1 MiB, but
-// text with characters outside the alphabet here and there, or in a
-// pattern, uses few of its masks, which stay in the cache. Random masks
-// would spread over all of it, so dense noise uses the narrow tables: for 8
-// bytes, one for the low 8 of a lane and one for the high 8, side by side
-// (4 KiB).
-struct WideCompaction {
-    unsigned char place[65536][16];
-};
-
-struct NarrowCompaction {
+// Compaction tables: for each mask of 8 bytes (bit set: keep the byte), the
+// places of the kept bytes in order, for a byte shuffle of a 128-bit lane:
+// one table for the low 8 of a lane and one for the high 8, side by side
+// (4 KiB, which stays in the first-level cache whatever the noise).
+struct Compaction {
     std::uint64_t low[256];
     std::uint64_t high[256];
 };
-
-constexpr WideCompaction make_wide_compaction() {
-    WideCompaction table{};
-    // One step per kept byte, the lowest set bit each time: few enough for
-    // the compilers' limits on constant evaluation.
-    for (unsigned mask = 0; mask < 65536; ++mask) {
-        unsigned kept = 0;
-        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-            table.place[mask][kept++] = static_cast<unsigned char>(std::countr_zero(rest));
-        }
-    }
-    return table;
-}
 
 constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     std::uint64_t shuffle = 0;
@@ -96,8 +73,8 @@ constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     return shuffle;
 }
 
-constexpr NarrowCompaction make_narrow_compaction() {
-    NarrowCompaction table{};
+constexpr Compaction make_compaction() {
+    Compaction table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         table.low[mask] = kept_places(mask, 0);
         table.high[mask] = kept_places(mask, 8);
@@ -105,13 +82,10 @@ constexpr NarrowCompaction make_narrow_compaction() {
     return table;
 }
 
-alignas(64) constexpr WideCompaction wide_compaction = make_wide_compaction();
-alignas(64) constexpr NarrowCompaction narrow_compaction = make_narrow_compaction();
-static_assert(wide_compaction.place[0xFFFF][15] == 15);
-static_assert(wide_compaction.place[0x8001][0] == 0 && wide_compaction.place[0x8001][1] == 15);
-static_assert(narrow_compaction.low[0xFF] == 0x0706050403020100ull);
-static_assert(narrow_compaction.low[0xA5] == 0x07050200u);
-static_assert(narrow_compaction.high[0x81] == 0x0F08u);
+alignas(64) constexpr Compaction compaction = make_compaction();
+static_assert(compaction.low[0xFF] == 0x0706050403020100ull);
+static_assert(compaction.low[0xA5] == 0x07050200u);
+static_assert(compaction.high[0x81] == 0x0F08u);
 
 // A 32-bit lane of two 16-bit halves, `low` first in memory.
 constexpr int lane32(unsigned low, unsigned high) {
@@ -297,10 +271,10 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
 // Once 32 characters hold some outside the alphabet, the decoder holds the
 // values of the others back (engine/held_values.h): the mask of characters
 // outside the alphabet, inverted, picks a byte shuffle that compresses each
-// 16 of them from the wide table, or each 8 from the narrow ones (the
-// method of Daniel Lemire, "How quickly can you remove spaces from a
-// string?", 2017), and each 16 or 8 are stored after the ones kept before
-// them. Whole steps of 32 held values are packed to bytes from the store.
+// 8 of them from the compaction tables (the method of Daniel Lemire, "How
+// quickly can you remove spaces from a string?", 2017), and each 8 are
+// stored after the ones kept before them. Whole steps of 32 held values are
+// packed to bytes from the store.
 
 // A held step takes two blocks of 32 and packs up to two steps of 32.
 using Held = HeldValues<step_text, 2>;
@@ -310,34 +284,22 @@ using Held = HeldValues<step_text, 2>;
 // line after it ends the holding.
 
 // The compress step: the values of `values` whose bit is set in `keep`, in
-// order, after those held. Each 16 are shuffled as a 128-bit lane of their
-// own: no lane is inserted or extracted for the shuffles, which saves
-// operations where a 256-bit one is two 128-bit ones (AMD Zen 1). With
-// `dense`, from the narrow tables, 8 at a time. Inlined into the loops that
-// call it, where `dense` changes seldom and its branch is well predicted.
-__attribute__((always_inline)) inline void compress_block(__m256i values, unsigned keep, bool dense,
+// order, after those held, 8 at a time. Each 16 are shuffled as a 128-bit
+// lane of their own: no lane is inserted or extracted for the shuffles,
+// which saves operations where a 256-bit one is two 128-bit ones (AMD Zen
+// 1).
+__attribute__((always_inline)) inline void compress_block(__m256i values, unsigned keep,
                                                           Held& held) {
     const __m128i low_values = _mm256_castsi256_si128(values);
     const __m128i high_values = _mm256_extracti128_si256(values, 1);
     unsigned char* const to = held.to_compress();
-    if (!dense) {
-        const unsigned low_keep = keep & 0xFFFFu;
-        const unsigned high_keep = keep >> 16;
-        const __m128i* const shuffles = reinterpret_cast<const __m128i*>(wide_compaction.place);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_shuffle_epi8(low_values, _mm_load_si128(shuffles + low_keep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + __builtin_popcount(low_keep)),
-                         _mm_shuffle_epi8(high_values, _mm_load_si128(shuffles + high_keep)));
-        held.took(static_cast<std::size_t>(__builtin_popcount(keep)));
-        return;
-    }
     const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
     const auto shuffles_of = [&](unsigned low, unsigned high) {
         const __m128i low_shuffle =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&narrow_compaction.low[low]));
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&compaction.low[low]));
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(low_shuffle),
-                         reinterpret_cast<const double*>(&narrow_compaction.high[high])));
+                         reinterpret_cast<const double*>(&compaction.high[high])));
     };
     const __m128i low = _mm_shuffle_epi8(low_values, shuffles_of(quarter[0], quarter[1]));
     const __m128i high = _mm_shuffle_epi8(high_values, shuffles_of(quarter[2], quarter[3]));
@@ -366,14 +328,17 @@ __attribute__((always_inline)) inline void pack_step(Held& held, unsigned char* 
 // Packs the steps that are ready, up to two (a step's blocks make no more
 // ready), and ends the step; returns the groups written at `out`.
 __attribute__((always_inline)) inline std::size_t pack_ready_steps(Held& held, unsigned char* out) {
+    // The pending values counted once, for both packs: a step is ready at
+    // held_lag pending, and two at held_lag + step_text.
+    const std::size_t pending = held.pending();
     std::size_t groups = 0;
-    if (held.step_ready()) {
+    if (pending >= held_lag + step_text) {
+        pack_step(held, out);
+        pack_step(held, out + step_bytes);
+        groups = 2 * step_groups;
+    } else if (pending >= held_lag) {
         pack_step(held, out);
         groups = step_groups;
-        if (held.step_ready()) {
-            pack_step(held, out + step_bytes);
-            groups = 2 * step_groups;
-        }
     }
     held.end_step();
     return groups;
@@ -409,9 +374,7 @@ struct DecodeAt {
 // Holding: two blocks a step, into the store, and the steps they make
 // ready packed, `steps` times, or until a block holds a 26 with stop_at_26
 // (that step is not taken). Returns the steps not taken. A function of its
-// own, for each way of compressing, so that the loop has the registers to
-// itself.
-template <bool dense>
+// own, so that the loop has the registers to itself.
 __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, unsigned char* out,
                                                       bool stop_at_26, std::size_t steps,
                                                       DecodeAt& at) {
@@ -430,8 +393,8 @@ __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, u
             (holds_26(codes_0) || holds_26(codes_1))) {
             break;
         }
-        compress_block(values_0, ~outside_0, dense, held);
-        compress_block(values_1, ~outside_1, dense, held);
+        compress_block(values_0, ~outside_0, held);
+        compress_block(values_1, ~outside_1, held);
         pos += 2 * step_text;
         groups += pack_ready_steps(held, out + 3 * groups);
     } while (--steps > 0);
@@ -497,10 +460,6 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     // When to look for a line feed while holding, to try the line step.
     LineTries tries;
     bool line_start = false;  // pos is right after a line feed, looked for
-    // More than a quarter of the characters of the last stretch of held
-    // steps were outside the alphabet: the next are compressed by the
-    // narrow tables.
-    bool dense = false;
     while (loop_fits && pos <= last_pos && groups <= last_groups) {
         if (held.empty()) {
             // Nothing held: line after line in place, in a loop of its own.
@@ -524,23 +483,17 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
         if (!held.empty() && !tries.due(pos)) {
             // Holding: a stretch of steps up to the next look for a line
             // feed, counted down from as many as surely fit (a step reads
-            // 64 bytes and packs no more than 16 groups), compressed the way
-            // the last stretch's noise asks for.
+            // 64 bytes and packs no more than 16 groups).
             const std::size_t steps =
                 std::min((tries.to_go(pos) + 2 * step_text - 1) / (2 * step_text),
                          std::min((last_pos - pos) / (2 * step_text),
                                   (last_groups - groups) / (2 * step_groups)) +
                              1);
-            const std::size_t pos_before = pos;
-            const std::size_t taken_before = 4 * groups + held.pending();
             DecodeAt at{pos, groups, held};
-            const std::size_t left = dense ? take_held_steps<true>(in, out, stop_at_26, steps, at)
-                                           : take_held_steps<false>(in, out, stop_at_26, steps, at);
+            const std::size_t left = take_held_steps(in, out, stop_at_26, steps, at);
             pos = at.pos;
             groups = at.groups;
             held = at.held;
-            const std::size_t taken = 4 * groups + held.pending() - taken_before;
-            dense = 4 * taken < 3 * (pos - pos_before);
             if (left > 0) {
                 break;
             }
@@ -574,9 +527,7 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 line_start = true;
             }
         }
-        // Blocks held one at a time are few where lines end, and the only
-        // ones in text without line feeds, which may be noise of any kind.
-        compress_block(values, keep, true, held);
+        compress_block(values, keep, held);
         pos += taken;
         groups += pack_ready_steps(held, out + 3 * groups);
     }

@@ -58,10 +58,10 @@ inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
 // high 16 bits of the group's four characters, the first character lowest:
 // a group is one look-up in each table, or-ed, and one 4-byte store. The
 // second table holds its pairs already shifted, which leaves no shift to do
-// (against four 2-byte stores, 12 % fewer instructions and 9 to 10 % faster
-// in the kernel benchmark; joining pairs by a shift ran slower than the
-// 2-byte stores, and or-ing the two groups into one 8-byte store no faster
-// than them). The two tables take 24 KiB, within the first-level cache.
+// (fewer instructions and faster than four 2-byte stores; joining pairs by
+// a shift ran slower than the 2-byte stores, and or-ing the two groups into
+// one 8-byte store no faster than them: bench/NOTES.md). The two tables
+// take 24 KiB, within the first-level cache.
 struct FirstHalves {
     std::uint16_t characters[4096];
 };
@@ -213,8 +213,8 @@ static_assert(6 * (groups_per_line / 2 - 1) + 8 <= line_step_output);
 // makes two loads a character, and the loads are then what the step waits
 // for, while taking all of them out of words makes it wait for the shifts.
 // Half of each kind keeps both busy: the first group of each pair is loaded
-// byte by byte, the second as one word (in the kernel benchmark, 10 %
-// faster than bytes alone and 18 % faster than words alone).
+// byte by byte, the second as one word (faster in the kernel benchmark than
+// bytes alone or words alone: bench/NOTES.md).
 // A branch per pair, not one mark or-ed over the line, leaves the compiler
 // registers enough for the pairs.
 inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
@@ -283,21 +283,24 @@ struct Decoding {
     const std::size_t last_groups = at.limit - groups_per_line < (at.room - line_step_output) / 3
                                         ? at.limit - groups_per_line
                                         : (at.room - line_step_output) / 3;
+    // The output as a pointer that moves with the lines, the groups counted
+    // from it at the end: one register fewer in the loop.
     const unsigned char* const in = at.in;
-    unsigned char* const out = at.out;
+    unsigned char* to = at.out + 3 * at.groups;
+    unsigned char* const last_to = at.out + 3 * last_groups;
     std::size_t pos = at.pos;
-    std::size_t groups = at.groups;
     bool failed = false;
-    while (pos <= last_pos && groups <= last_groups) {
-        if (!decode_full_line(in + pos, out + 3 * groups)) {
+    while (pos <= last_pos && to <= last_to) {
+        if (!decode_full_line(in + pos, to)) {
             failed = true;
             break;
         }
-        groups += groups_per_line;
+        to += line_bytes;
         pos += line_length;
         at.consumed = pos;
         pos += line_end_at(in + pos);
     }
+    const auto groups = static_cast<std::size_t>(to - at.out) / 3;
     if (groups != at.groups) {
         at.tries.took_line();
     }
@@ -326,7 +329,7 @@ template <bool stop_at_26>
     steps = steps < at.limit - groups ? steps : at.limit - groups;
     steps = steps < fit ? steps : fit;
     bool line_due = false;
-    // Four steps to a turn of the loop share its counting (3.5 % fewer
+    // Four steps to a turn of the loop share its counting (fewer
     // instructions on text with blanks inside lines). GCC and Clang both
     // take this pragma.
 #pragma GCC unroll 4
@@ -425,17 +428,13 @@ constexpr KeepTable make_keep_table() {
 constexpr KeepTable keep_table = make_keep_table();
 static_assert(keep_table.keep[unsigned{'A'}] == 1 && keep_table.keep[unsigned{' '}] == 0);
 
-// A round with no more than this many characters outside the alphabet (a
-// line end, LF or CR LF, and one more) ends the stretch: the group step
-// and the line step take clean text faster.
-constexpr std::size_t stretch_end_outside = 2;
-
-// The gather stretch from `pos`, round after round while more than
-// stretch_end_outside characters of a round are outside the alphabet, or
-// until the limits or a 26 with stop_at_26; it ends right after its last
-// group's fourth character (the held ones after it are read again by the
-// next step). False, and nothing taken, where no round fits or the first
-// finished no group.
+// The gather stretch from `pos`, round after round until the line step is
+// due again (the stretch counts as a failed try: the group step stopped
+// inside a group here), or until the limits or a 26 with stop_at_26; it
+// ends right after its last group's fourth character (the held ones after
+// it are read again by the next step), and the group step and the line
+// step then take the text again. False, and nothing taken, where no round
+// fits or the first finished no group.
 template <bool stop_at_26>
 [[gnu::always_inline]] inline bool take_gathered(Decoding& at) {
     if (at.length - at.pos < gather_round || at.limit - at.groups < gather_round_groups ||
@@ -451,14 +450,15 @@ template <bool stop_at_26>
     unsigned char* const out = at.out;
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
+    if (at.tries.due(pos)) {
+        at.tries.failed(pos);
+    }
     unsigned char held[gather_store] = {};
     std::size_t count = 0;  // held, fewer than four between rounds
-    std::size_t outside = 0;
     do {
         if (stop_at_26 && std::memchr(in + pos, 26, gather_round) != nullptr) {
             break;
         }
-        const std::size_t count_before = count;
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < gather_round; ++i) {
             const unsigned char code = in[pos + i];
@@ -466,7 +466,6 @@ template <bool stop_at_26>
             count += keep_table.keep[code];
         }
         pos += gather_round;
-        outside = gather_round - (count - count_before);
         const std::size_t whole = count / 4;
         // Each character loaded on its own: a 4-byte load of the four just
         // stored one by one would wait for them to reach the cache.
@@ -476,7 +475,7 @@ template <bool stop_at_26>
         groups += whole;
         std::memcpy(held, held + 4 * whole, 4);
         count -= 4 * whole;
-    } while (outside > stretch_end_outside && pos <= last_pos && groups <= last_groups);
+    } while (!at.tries.due(pos) && pos <= last_pos && groups <= last_groups);
     if (groups == at.groups) {
         return false;
     }
