@@ -16,13 +16,13 @@ inline std::size_t line_end_at(const unsigned char* in) {
 
 // When the line step is tried again, the one retry policy of every kernel:
 // after a failed try at `pos`, not before `gap` more characters have gone
-// by smaller steps. The gap starts short, for text that is clean again
-// after a noisy line or two, and doubles at each failed try, for text that
-// is noisy throughout, where the tries then cost next to nothing; a line
-// taken sets it short again.
+// by smaller steps. The gap starts at about a line, for text with a noisy
+// line now and then (a blank or "=" line between clean ones), and doubles
+// at each failed try, for text that is noisy throughout, where the tries
+// then cost next to nothing; a line taken sets it short again.
 class LineTries {
   public:
-    static constexpr std::size_t first_gap = 2048;
+    static constexpr std::size_t first_gap = 64;
     static constexpr std::size_t longest_gap = 16384;
 
     bool due(std::size_t pos) const { return pos >= retry_at_; }
