@@ -32,9 +32,13 @@ std::vector<unsigned char> encoded_text(Text kind) {
             if (kind == Text::every_fourth && column % 4 == 0) {
                 text.push_back(column % 8 == 4 ? ' ' : '\t');
             }
-            if (kind == Text::random_blanks) {
+            if (kind == Text::random_blanks || kind == Text::random_5 || kind == Text::random_50) {
                 state = state * 1664525u + 1013904223u;
-                if (state >> 30 == 0) {
+                // One in four, one in twenty or one in two, from the top bits.
+                const bool blank = kind == Text::random_blanks ? state >> 30 == 0
+                                   : kind == Text::random_5    ? (state >> 16) % 20 == 0
+                                                               : state >> 31 == 0;
+                if (blank) {
                     text.push_back(' ');
                 }
             }

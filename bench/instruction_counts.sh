@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Instructions each bulk kernel runs per byte of input, counted by valgrind
-# (cachegrind): encoding full lines, and decoding the five texts of the
+# (cachegrind): encoding full lines, and decoding the texts of the
 # kernel benchmark. Unlike times, the counts are the same on every run of
 # the same build, however loaded the machine; they say nothing of how the
 # instructions overlap, so a change that moves work from loads to

@@ -1,9 +1,10 @@
 // Throughput of each bulk kernel of the list on data held in memory:
-// encoding full lines, and decoding the five texts of bench_texts.h: LF
-// lines, CR LF lines, lines with a blank after columns 20 and 40 and an
-// empty line after every fourth ("=" after every eighth), lines with a tab
-// or blank after every fourth character, and lines with a blank after a
-// character in four at random. A plain copy of each text is the floor. Bytes per
+// encoding full lines, and decoding the texts of bench_texts.h: LF lines,
+// CR LF lines, lines with a blank after columns 20 and 40 and an empty line
+// after every fourth ("=" after every eighth), lines with a tab or blank
+// after every fourth character, and lines with a blank after a character
+// in four, in twenty and in two at random. A plain copy of each text is the
+// floor. Bytes per
 // second count the input. Kernels this CPU does not run are reported as
 // skipped.
 #include <benchmark/benchmark.h>

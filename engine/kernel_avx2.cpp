@@ -19,160 +19,25 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/format.h"
+#include "engine/held_values.h"
+#include "engine/kernel_nibbles.h"
 #include "engine/kernel_portable.h"
+#include "engine/line_step.h"
 #include "platform/cpu_features.h"
 
 namespace quadrix {
 namespace {
 
 // ---- Look-up tables, made and checked at compile time -----------------
-
-// One 16-entry shuffle table: pshufb looks up within each 128-bit lane,
-// so the same 16 bytes are loaded into both lanes.
-struct Nibbles {
-    signed char entry[16];
-};
-
-constexpr unsigned char low_nibble(unsigned char code) {
-    return code & 0x0Fu;
-}
-
-constexpr unsigned char high_nibble(unsigned char code) {
-    return static_cast<unsigned char>(code >> 4);
-}
-
-// Encoding: a value's class, which picks its offset to ASCII. The kernel
-// computes it with a saturating subtraction of 51 (0 up to 51, 1 to 12 for
-// 52 to 63), then marks the capitals (0 to 25) apart from 26 to 51 as 13.
-constexpr unsigned char last_lower_case_value = 51;
-constexpr unsigned char capital_class = 13;
-
-constexpr unsigned value_class(unsigned value) {
-    return value < 26                       ? capital_class
-           : value <= last_lower_case_value ? 0
-                                            : value - last_lower_case_value;
-}
-
-// What each class adds to a value to make its character.
-constexpr Nibbles character_offsets = {{
-    'a' - 26,  // 26 to 51
-    '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-    '0' - 52,  // 52 to 61
-    '+' - 62,  // 62
-    '/' - 63,  // 63
-    'A' - 0,   // 0 to 25
-    0, 0,      // no class
-}};
-
-constexpr bool offsets_give_the_alphabet() {
-    for (unsigned value = 0; value < 64; ++value) {
-        const int code = static_cast<int>(value) + character_offsets.entry[value_class(value)];
-        if (code != alphabet[value]) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(offsets_give_the_alphabet());
-
-// Decoding: a character is in the alphabet when the entries of its low and
-// its high nibble share a bit. Each bit stands for a set of rows (high
-// nibbles) and is put on every low nibble that row allows. The low nibble's
-// entry is looked up by the character itself, whose high bit gives 0
-// (pshufb's rule), so that characters from 0x80 up are outside with no
-// mask taken first.
-constexpr unsigned char punctuation_row = 0x01;  // 0x2_: only '+' and '/'
-constexpr unsigned char digit_row = 0x02;        // 0x3_: only 0x30 to 0x39
-constexpr unsigned char letter_row_1 = 0x04;     // 0x4_ and 0x6_: all but 0x_0
-constexpr unsigned char letter_row_2 = 0x08;     // 0x5_ and 0x7_: only 0x_0 to 0x_A
-
-constexpr Nibbles make_high_classes() {
-    Nibbles table{};
-    for (unsigned char row = 0; row < 16; ++row) {
-        const unsigned char bit = row == 2               ? punctuation_row
-                                  : row == 3             ? digit_row
-                                  : row == 4 || row == 6 ? letter_row_1
-                                  : row == 5 || row == 7 ? letter_row_2
-                                                         : 0;
-        table.entry[row] = static_cast<signed char>(bit);
-    }
-    return table;
-}
-
-constexpr Nibbles make_low_classes() {
-    Nibbles table{};
-    for (unsigned char low = 0; low < 16; ++low) {
-        unsigned char bits = 0;
-        if (low == low_nibble('+') || low == low_nibble('/')) {
-            bits |= punctuation_row;
-        }
-        if (low <= 9) {
-            bits |= digit_row;
-        }
-        if (low != 0) {
-            bits |= letter_row_1;
-        }
-        if (low <= 0xA) {
-            bits |= letter_row_2;
-        }
-        table.entry[low] = static_cast<signed char>(bits);
-    }
-    return table;
-}
-
-constexpr Nibbles low_classes = make_low_classes();
-constexpr Nibbles high_classes = make_high_classes();
-
-constexpr bool outside_by_nibbles(unsigned char code) {
-    const signed char low_entry = code >= 0x80 ? 0 : low_classes.entry[low_nibble(code)];
-    return (low_entry & high_classes.entry[high_nibble(code)]) == 0;
-}
-
-// What each row adds to a character to make its value. '/' shares row 2
-// with '+', so the kernel moves it to row 1, which has no character.
-constexpr unsigned char slash_row = 1;
-constexpr Nibbles value_offsets = {{
-    0,
-    63 - '/',  // '/', moved here
-    62 - '+',  // '+'
-    52 - '0',  // digits
-    0 - 'A',
-    0 - 'A',  // 'A' to 'Z'
-    26 - 'a',
-    26 - 'a',  // 'a' to 'z'
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-}};
-
-constexpr unsigned char value_row(unsigned char code) {
-    return code == '/' ? slash_row : high_nibble(code);
-}
-
-constexpr bool nibbles_match_the_reverse_table() {
-    for (unsigned code = 0; code < 256; ++code) {
-        const auto c = static_cast<unsigned char>(code);
-        if (outside_by_nibbles(c) != !in_alphabet(c)) {
-            return false;
-        }
-        if (in_alphabet(c) &&
-            ((c + value_offsets.entry[value_row(c)]) & 0xFF) != reverse_table.value[c]) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(nibbles_match_the_reverse_table());
+//
+// The 16-entry tables are those of engine/kernel_nibbles.h, shared with the
+// SSSE3 kernel. pshufb looks up within each 128-bit lane, so the same 16
+// bytes are loaded into both lanes.
+using namespace nibbles;
 
 // Where the last group before `pos` ends, with `held` alphabet characters
 // after it before `pos`: right after its fourth character.
@@ -188,36 +53,14 @@ std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::siz
     return pos;
 }
 
-// Compaction tables: for each mask of bytes (bit set: keep the byte), the
-// places of the kept bytes in order, for a byte shuffle of a 128-bit lane.
-//
-// The wide table takes 16 bytes, a whole lane, per look-up. It is 1 MiB, but
-// text with characters outside the alphabet here and there, or in a
-// pattern, uses few of its masks, which stay in the cache. Random masks
-// would spread over all of it, so dense noise uses the narrow tables: for 8
-// bytes, one for the low 8 of a lane and one for the high 8, side by side
-// (4 KiB).
-struct WideCompaction {
-    unsigned char place[65536][16];
-};
-
-struct NarrowCompaction {
+// Compaction tables: for each mask of 8 bytes (bit set: keep the byte), the
+// places of the kept bytes in order, for a byte shuffle of a 128-bit lane:
+// one table for the low 8 of a lane and one for the high 8, side by side
+// (4 KiB, which stays in the first-level cache whatever the noise).
+struct Compaction {
     std::uint64_t low[256];
     std::uint64_t high[256];
 };
-
-constexpr WideCompaction make_wide_compaction() {
-    WideCompaction table{};
-    // One step per kept byte, the lowest set bit each time: few enough for
-    // the compilers' limits on constant evaluation.
-    for (unsigned mask = 0; mask < 65536; ++mask) {
-        unsigned kept = 0;
-        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-            table.place[mask][kept++] = static_cast<unsigned char>(std::countr_zero(rest));
-        }
-    }
-    return table;
-}
 
 constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     std::uint64_t shuffle = 0;
@@ -230,8 +73,8 @@ constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
     return shuffle;
 }
 
-constexpr NarrowCompaction make_narrow_compaction() {
-    NarrowCompaction table{};
+constexpr Compaction make_compaction() {
+    Compaction table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         table.low[mask] = kept_places(mask, 0);
         table.high[mask] = kept_places(mask, 8);
@@ -239,13 +82,10 @@ constexpr NarrowCompaction make_narrow_compaction() {
     return table;
 }
 
-alignas(64) constexpr WideCompaction wide_compaction = make_wide_compaction();
-alignas(64) constexpr NarrowCompaction narrow_compaction = make_narrow_compaction();
-static_assert(wide_compaction.place[0xFFFF][15] == 15);
-static_assert(wide_compaction.place[0x8001][0] == 0 && wide_compaction.place[0x8001][1] == 15);
-static_assert(narrow_compaction.low[0xFF] == 0x0706050403020100ull);
-static_assert(narrow_compaction.low[0xA5] == 0x07050200u);
-static_assert(narrow_compaction.high[0x81] == 0x0F08u);
+alignas(64) constexpr Compaction compaction = make_compaction();
+static_assert(compaction.low[0xFF] == 0x0706050403020100ull);
+static_assert(compaction.low[0xA5] == 0x07050200u);
+static_assert(compaction.high[0x81] == 0x0F08u);
 
 // A 32-bit lane of two 16-bit halves, `low` first in memory.
 constexpr int lane32(unsigned low, unsigned high) {
@@ -393,6 +233,24 @@ constexpr std::size_t line_step_input = 2 * step_text;
 constexpr std::size_t line_step_output = second_step_bytes + step_text;
 static_assert(line_step_input >= line_length + 2, "the loads and a CR LF fit");
 
+// The line's two loads, characters 0 to 31 and second_step_text to the
+// line's end: the mask of characters outside the alphabet over both, and
+// the values of each.
+__attribute__((always_inline)) inline unsigned classify_line(const unsigned char* in,
+                                                             __m256i& first, __m256i& second) {
+    return classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), first) |
+           classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + second_step_text)),
+                       second);
+}
+
+// A line's values to its line_bytes bytes, writing line_step_output: the
+// group in both steps is written twice, the same both times.
+__attribute__((always_inline)) inline void store_line(__m256i first, __m256i second,
+                                                      unsigned char* out) {
+    store_packed_32(first, out);
+    store_packed_32(second, out + second_step_bytes);
+}
+
 // A line of line_length alphabet characters: decodes it and returns 1 + the
 // length of its line end (none, LF or CR LF); 0 when not all of them are
 // alphabet characters. Where the next line starts hangs on a well-predicted
@@ -401,79 +259,47 @@ static_assert(line_step_input >= line_length + 2, "the loads and a CR LF fit");
 std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
     __m256i first;
     __m256i second;
-    const unsigned outside =
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), first) |
-        classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + second_step_text)),
-                    second);
-    if (outside != 0) {
+    if (classify_line(in, first, second) != 0) {
         return 0;
     }
-    // The group in both steps is written twice, the same both times.
-    store_packed_32(first, out);
-    store_packed_32(second, out + second_step_bytes);
-    if (in[line_length] == '\n') {
-        return 2;
-    }
-    return in[line_length] == '\r' && in[line_length + 1] == '\n' ? 3 : 1;
+    store_line(first, second, out);
+    return 1 + line_end_at(in + line_length);
 }
 
 // ---- Characters outside the alphabet inside lines ---------------------
 //
-// Once 32 characters hold some outside the alphabet, the values of those
-// inside it are compacted into a store of held values: a mask of the
-// characters to keep picks a byte shuffle for each 16 of them from the wide
-// table, or for each 8 from the narrow ones (the method of Daniel Lemire,
-// "How quickly can you remove spaces from a string?", 2017), and each 16
-// or 8 are stored after the ones kept before them. Whole steps of 32 held
-// values are packed to bytes from the store.
+// Once 32 characters hold some outside the alphabet, the decoder holds the
+// values of the others back (engine/held_values.h): the mask of characters
+// outside the alphabet, inverted, picks a byte shuffle that compresses each
+// 8 of them from the compaction tables (the method of Daniel Lemire, "How
+// quickly can you remove spaces from a string?", 2017), and each 8 are
+// stored after the ones kept before them. Whole steps of 32 held values are
+// packed to bytes from the store.
 
-// Values are packed only once held_lag more are held behind them. A load
-// that spans several stores still in flight cannot take their data on the
-// way and waits until they reach the cache; packing this far behind, the
-// 32 values were stored several blocks earlier.
-constexpr std::size_t held_lag = 128;
-// The held values live on the stack: a few kilobytes, moved back to the
-// start when the end comes near.
-constexpr std::size_t held_capacity = 4096;
-constexpr std::size_t held_spare = 256;  // behind the capacity: a step's stores
-// While held, every 32 characters that are not all in the alphabet are
-// looked at for a line feed now and then; at a line feed with whole groups
-// held, a clean line after it ends the holding. The gap between looks (in
-// blocks) starts short, for text that is clean again after a noisy line or
-// two, and doubles at each look that finds the line noisy, for text that is
-// noisy throughout.
-constexpr int first_line_look_gap = 64;
-constexpr int longest_line_look_gap = 512;
+// A held step takes two blocks of 32 and packs up to two steps of 32.
+using Held = HeldValues<step_text, 2>;
 
-// The values of `values` whose bit is set in `keep` to held + count, in
-// order; returns the new count. Each 16 are shuffled as a 128-bit lane of
-// their own: no lane is inserted or extracted for the shuffles, which saves
-// operations where a 256-bit one is two 128-bit ones (AMD Zen 1). With
-// `dense`, from the narrow tables, 8 at a time. Inlined into the loops that
-// call it, where `dense` changes seldom and its branch is well predicted.
-__attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsigned keep,
-                                                            bool dense, unsigned char* held,
-                                                            std::size_t count) {
+// While holding, the blocks are looked at for a line feed when the line
+// step is due (LineTries); at a line feed with whole groups held, a clean
+// line after it ends the holding.
+
+// The compress step: the values of `values` whose bit is set in `keep`, in
+// order, after those held, 8 at a time. Each 16 are shuffled as a 128-bit
+// lane of their own: no lane is inserted or extracted for the shuffles,
+// which saves operations where a 256-bit one is two 128-bit ones (AMD Zen
+// 1).
+__attribute__((always_inline)) inline void compress_block(__m256i values, unsigned keep,
+                                                          Held& held) {
     const __m128i low_values = _mm256_castsi256_si128(values);
     const __m128i high_values = _mm256_extracti128_si256(values, 1);
-    unsigned char* const to = held + count;
-    if (!dense) {
-        const unsigned low_keep = keep & 0xFFFFu;
-        const unsigned high_keep = keep >> 16;
-        const __m128i* const shuffles = reinterpret_cast<const __m128i*>(wide_compaction.place);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                         _mm_shuffle_epi8(low_values, _mm_load_si128(shuffles + low_keep)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + __builtin_popcount(low_keep)),
-                         _mm_shuffle_epi8(high_values, _mm_load_si128(shuffles + high_keep)));
-        return count + static_cast<std::size_t>(__builtin_popcount(keep));
-    }
+    unsigned char* const to = held.to_compress();
     const unsigned quarter[4] = {keep & 0xFFu, keep >> 8 & 0xFFu, keep >> 16 & 0xFFu, keep >> 24};
     const auto shuffles_of = [&](unsigned low, unsigned high) {
         const __m128i low_shuffle =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&narrow_compaction.low[low]));
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&compaction.low[low]));
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(low_shuffle),
-                         reinterpret_cast<const double*>(&narrow_compaction.high[high])));
+                         reinterpret_cast<const double*>(&compaction.high[high])));
     };
     const __m128i low = _mm_shuffle_epi8(low_values, shuffles_of(quarter[0], quarter[1]));
     const __m128i high = _mm_shuffle_epi8(high_values, shuffles_of(quarter[2], quarter[3]));
@@ -486,7 +312,7 @@ __attribute__((always_inline)) inline std::size_t hold_kept(__m256i values, unsi
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + __builtin_popcount(keep & 0xFFFFu)), high);
     _mm_storeh_pi(reinterpret_cast<__m64*>(to + __builtin_popcount(keep & 0xFFFFFFu)),
                   _mm_castsi128_ps(high));
-    return count + static_cast<std::size_t>(__builtin_popcount(keep));
+    held.took(static_cast<std::size_t>(__builtin_popcount(keep)));
 }
 
 // Whether the 32 characters hold a byte 26.
@@ -494,54 +320,67 @@ bool holds_26(__m256i codes) {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8(26))) != 0;
 }
 
-// The held values: a store on the stack; how many are stored and where
-// packing stands in them are the decoder's own variables, so that they stay
-// in registers.
-struct HeldValues {
-    alignas(32) unsigned char value[held_capacity + held_spare];
-};
-
-// Packs the 32 held values from `from` on to 24 bytes at `out` (writing
-// 28) and moves `from` past them; 32 or more must be waiting.
-__attribute__((always_inline)) inline void pack_held_step(const HeldValues& held, std::size_t& from,
-                                                          unsigned char* out) {
-    const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.value + from));
-    store_packed_32(values, out);
-    from += step_text;
+// Packs the next held step to 24 bytes at `out` (writing 28).
+__attribute__((always_inline)) inline void pack_step(Held& held, unsigned char* out) {
+    store_packed_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(held.take_step())), out);
 }
 
-// Moves the values not yet packed back to the start when the end is near.
-__attribute__((always_inline)) inline void move_held_back(HeldValues& held, std::size_t& count,
-                                                          std::size_t& from) {
-    if (from >= held_capacity - held_lag - 2 * step_text) {
-        std::memcpy(held.value, held.value + from, held_lag + 3 * step_text);
-        count -= from;
-        from = 0;
+// Packs the steps that are ready, up to two (a step's blocks make no more
+// ready), and ends the step; returns the groups written at `out`.
+__attribute__((always_inline)) inline std::size_t pack_ready_steps(Held& held, unsigned char* out) {
+    // The pending values counted once, for both packs: a step is ready at
+    // held_lag pending, and two at held_lag + step_text.
+    const std::size_t pending = held.pending();
+    std::size_t groups = 0;
+    if (pending >= held_lag + step_text) {
+        pack_step(held, out);
+        pack_step(held, out + step_bytes);
+        groups = 2 * step_groups;
+    } else if (pending >= held_lag) {
+        pack_step(held, out);
+        groups = step_groups;
     }
+    held.end_step();
+    return groups;
 }
 
-// Where the decoder stands while holding: its own variables, handed to the
-// held steps and back.
-struct HeldSteps {
-    std::size_t pos;         // the next byte to look at
-    std::size_t groups;      // groups written
-    std::size_t held_count;  // values held
-    std::size_t held_from;   // the first not yet packed
+// Packs every held value, whole groups only, and returns the groups written
+// at `out`; the last pack writes up to 28 bytes past its groups, for the
+// caller to overwrite.
+std::size_t pack_all_held(Held& held, unsigned char* out) {
+    std::size_t groups = 0;
+    while (held.pending() >= step_text) {
+        pack_step(held, out + 3 * groups);
+        groups += step_groups;
+    }
+    if (!held.empty()) {
+        const std::size_t last = held.pending() / 4;
+        const unsigned char* const rest = held.take_rest();
+        store_packed_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rest)),
+                        out + 3 * groups);
+        groups += last;
+    }
+    return groups;
+}
+
+// Where the decoder stands: its own variables, handed to the held steps
+// and back.
+struct DecodeAt {
+    std::size_t pos;     // the next byte to look at
+    std::size_t groups;  // groups written
+    Held held;           // the last alphabet characters before pos not yet written
 };
 
-// Holding: two blocks a step, then a step of 32 values packed (or two)
-// where enough are held behind them, `steps` times, or until a block holds
-// a 26 with stop_at_26 (that step is not taken). Returns the steps not
-// taken. A function of its own, for each way of compacting, so that the
-// loop has the registers to itself.
-template <bool dense>
+// Holding: two blocks a step, into the store, and the steps they make
+// ready packed, `steps` times, or until a block holds a 26 with stop_at_26
+// (that step is not taken). Returns the steps not taken. A function of its
+// own, so that the loop has the registers to itself.
 __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, unsigned char* out,
                                                       bool stop_at_26, std::size_t steps,
-                                                      HeldValues& held, HeldSteps& at) {
+                                                      DecodeAt& at) {
     std::size_t pos = at.pos;
     std::size_t groups = at.groups;
-    std::size_t held_count = at.held_count;
-    std::size_t held_from = at.held_from;
+    Held held = at.held;
     do {
         const __m256i codes_0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
         const __m256i codes_1 =
@@ -554,31 +393,45 @@ __attribute__((noinline)) std::size_t take_held_steps(const unsigned char* in, u
             (holds_26(codes_0) || holds_26(codes_1))) {
             break;
         }
-        held_count = hold_kept(values_0, ~outside_0, dense, held.value, held_count);
-        held_count = hold_kept(values_1, ~outside_1, dense, held.value, held_count);
+        compress_block(values_0, ~outside_0, held);
+        compress_block(values_1, ~outside_1, held);
         pos += 2 * step_text;
-        unsigned char* const held_to = out + 3 * groups;
-        if (held_count - held_from >= held_lag + step_text) {
-            pack_held_step(held, held_from, held_to);
-            pack_held_step(held, held_from, held_to + step_bytes);
-            groups += 2 * step_groups;
-        } else if (held_count - held_from >= held_lag) {
-            pack_held_step(held, held_from, held_to);
-            groups += step_groups;
-        }
-        move_held_back(held, held_count, held_from);
+        groups += pack_ready_steps(held, out + 3 * groups);
     } while (--steps > 0);
-    at = HeldSteps{pos, groups, held_count, held_from};
+    at = DecodeAt{pos, groups, held};
     return steps;
 }
 
-// The decoder. Clean lines and clean blocks of 32 are decoded in place; the
-// first block with characters outside the alphabet starts holding, and a
-// line feed followed by a clean line, with whole groups held, ends it: the
-// held values are packed, the line decoded in place, and the direct steps
-// go on. 26 with stop_at_26, the ends of the spans and whatever is still
-// held at the end are left to the portable kernel, from the end of the
-// last group decoded.
+// A clean line at `pos` (after a line feed) with whole groups held ends the
+// holding: the held values packed, then the line in place, its stores over
+// the last pack's spare bytes. False, and nothing changed, where the line
+// holds characters outside the alphabet.
+__attribute__((always_inline)) inline bool end_holding_at_clean_line(const unsigned char* in,
+                                                                     unsigned char* out,
+                                                                     std::size_t& pos,
+                                                                     std::size_t& groups,
+                                                                     Held& held) {
+    __m256i first;
+    __m256i second;
+    if (classify_line(in + pos, first, second) != 0) {
+        return false;
+    }
+    groups += pack_all_held(held, out + 3 * groups);
+    store_line(first, second, out + 3 * groups);
+    groups += groups_per_line;
+    pos += line_length;
+    pos += line_end_at(in + pos);
+    return true;
+}
+
+// The decoder, a loop of a few plain branches: a clean stretch with nothing
+// held is decoded in place, line after line and then block after block; a
+// block with characters outside the alphabet goes into the held store, and
+// so does a clean block while values are held, in stretches of held steps
+// between looks for a line feed; a line feed followed by a clean line, with
+// whole groups held, ends the holding. 26 with stop_at_26, the ends of the
+// spans and whatever is still held at the end are left to the portable
+// kernel, from the end of the last group decoded.
 DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size_t max_groups,
                           bool stop_at_26, unsigned char* out, std::size_t room) {
     // Enough input for two blocks and a line, and output for what is held
@@ -586,8 +439,9 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
     constexpr std::size_t loop_input = 3 * step_text;
     constexpr std::size_t loop_groups = (held_lag + 3 * step_text) / 4 + groups_per_line;
     constexpr std::size_t loop_output = 3 * loop_groups + step_text;
-    static_assert(loop_output >= 3 * ((held_lag + step_text) / 4) + line_step_output,
-                  "the room asked for holds what is held and a line after it");
+    static_assert(loop_groups * 4 >= Held::most_pending + 2 * step_text &&
+                      loop_output >= 3 * ((Held::most_pending + 1) / 4) + line_step_output,
+                  "the room asked for holds a held step, or what is held and a line after it");
     const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
     // The loop runs while pos <= last_pos and groups <= last_groups, which
     // leave loop_input bytes to read, loop_groups to take and loop_output
@@ -598,25 +452,17 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                                     : limit - loop_groups < (room - loop_output) / 3
                                         ? limit - loop_groups
                                         : (room - loop_output) / 3;
-    std::size_t groups = 0;
-    // The next byte to look at; the held values are the last alphabet
-    // characters before it.
-    std::size_t pos = 0;
-    HeldValues held;
-    std::size_t held_count = 0;  // values stored
-    std::size_t held_from = 0;   // the first not yet packed
-    // Blocks to go before the next look for a line feed; none left at 0 or below.
-    int blocks_to_line_look = 0;
-    int line_look_gap = first_line_look_gap;
+    std::size_t pos = 0;     // the next byte to look at
+    std::size_t groups = 0;  // groups written
+    // The last alphabet characters before pos not yet written.
+    Held::Store store;
+    Held held(store);
+    // When to look for a line feed while holding, to try the line step.
+    LineTries tries;
     bool line_start = false;  // pos is right after a line feed, looked for
-    // More than a quarter of the characters of the last stretch of held
-    // steps were outside the alphabet: the next are compacted by the narrow
-    // tables.
-    bool dense = false;
     while (loop_fits && pos <= last_pos && groups <= last_groups) {
-        if (held_count == held_from) {
-            // Line after line, in a loop of its own.
-            held_count = held_from = 0;
+        if (held.empty()) {
+            // Nothing held: line after line in place, in a loop of its own.
             std::size_t line_end = 0;
             while (pos <= last_pos && groups <= last_groups &&
                    (line_end = take_full_line(in + pos, out + 3 * groups)) > 0) {
@@ -626,87 +472,53 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
             if (line_end > 0) {
                 continue;
             }
-        } else if (line_start && (held_count - held_from) % 4 == 0) {
-            // A clean line here ends the holding: the held values packed,
-            // the last step's spare bytes overwritten by the line.
+        } else if (line_start && held.whole_groups()) {
             line_start = false;
-            __m256i first;
-            __m256i second;
-            const unsigned outside =
-                classify_32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos)), first) |
-                classify_32(_mm256_loadu_si256(
-                                reinterpret_cast<const __m256i*>(in + pos + second_step_text)),
-                            second);
-            if (outside == 0) {
-                while (held_count - held_from >= step_text) {
-                    pack_held_step(held, held_from, out + 3 * groups);
-                    groups += step_groups;
-                }
-                if (held_count > held_from) {
-                    // The last few, whole groups: the line's stores go over
-                    // the rest of the 28 bytes.
-                    const std::size_t last = held_count - held_from;
-                    pack_held_step(held, held_from, out + 3 * groups);
-                    groups += last / 4;
-                }
-                held_count = held_from = 0;
-                store_packed_32(first, out + 3 * groups);
-                store_packed_32(second, out + 3 * groups + second_step_bytes);
-                groups += groups_per_line;
-                pos += line_length;
-                pos += in[pos] == '\n' ? 1 : in[pos] == '\r' && in[pos + 1] == '\n' ? 2 : 0;
-                line_look_gap = first_line_look_gap;
+            if (end_holding_at_clean_line(in, out, pos, groups, held)) {
+                tries.took_line();
                 continue;
             }
-            blocks_to_line_look = line_look_gap;
-            line_look_gap = std::min(2 * line_look_gap, longest_line_look_gap);
+            tries.failed(pos);
         }
-        if (held_count != held_from && blocks_to_line_look > 0) {
-            // Holding: a stretch of steps, counted down from as many as
-            // surely fit (a step reads 64 bytes and packs no more than 16
-            // groups), compacted the way the last stretch's noise asks for.
+        if (!held.empty() && !tries.due(pos)) {
+            // Holding: a stretch of steps up to the next look for a line
+            // feed, counted down from as many as surely fit (a step reads
+            // 64 bytes and packs no more than 16 groups).
             const std::size_t steps =
-                std::min(static_cast<std::size_t>(blocks_to_line_look + 1) / 2,
+                std::min((tries.to_go(pos) + 2 * step_text - 1) / (2 * step_text),
                          std::min((last_pos - pos) / (2 * step_text),
                                   (last_groups - groups) / (2 * step_groups)) +
                              1);
-            const std::size_t pos_before = pos;
-            const std::size_t taken_before = 4 * groups + (held_count - held_from);
-            HeldSteps at{pos, groups, held_count, held_from};
-            const std::size_t left =
-                dense ? take_held_steps<true>(in, out, stop_at_26, steps, held, at)
-                      : take_held_steps<false>(in, out, stop_at_26, steps, held, at);
+            DecodeAt at{pos, groups, held};
+            const std::size_t left = take_held_steps(in, out, stop_at_26, steps, at);
             pos = at.pos;
             groups = at.groups;
-            held_count = at.held_count;
-            held_from = at.held_from;
-            // Two blocks for each step taken (a step stopped at a 26 is not).
-            blocks_to_line_look -= static_cast<int>(2 * (steps - left));
-            const std::size_t taken = 4 * groups + (held_count - held_from) - taken_before;
-            dense = 4 * taken < 3 * (pos - pos_before);
+            held = at.held;
             if (left > 0) {
                 break;
             }
             continue;
         }
-        unsigned char* const to = out + 3 * groups;
         const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
         __m256i values;
         const unsigned outside = classify_32(codes, values);
         if (stop_at_26 && outside != 0 && holds_26(codes)) {
             break;
         }
-        if (held_count == held_from && outside == 0) {
-            store_packed_32(values, to);
+        if (outside == 0 && held.empty()) {
+            // A clean block with nothing held: in place.
+            store_packed_32(values, out + 3 * groups);
             groups += step_groups;
             pos += step_text;
             continue;
         }
-        // Hold this block; when looking for a line feed, only up to the first one.
+        // A block with characters outside the alphabet, or a clean one
+        // while values are held: into the store; when looking for a line
+        // feed, only up to the first one.
         unsigned keep = ~outside;
         std::size_t taken = step_text;
         line_start = false;
-        if (blocks_to_line_look <= 0) {
+        if (tries.due(pos)) {
             const auto feeds = static_cast<unsigned>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(codes, _mm256_set1_epi8('\n'))));
             if (feeds != 0) {
@@ -714,21 +526,12 @@ DecodeRun decode_run_avx2(const unsigned char* in, std::size_t length, std::size
                 keep &= static_cast<unsigned>((std::uint64_t{1} << taken) - 1);
                 line_start = true;
             }
-        } else {
-            --blocks_to_line_look;
         }
-        // Blocks held one at a time are few where lines end, and the only
-        // ones in text without line feeds, which may be noise of any kind.
-        held_count = hold_kept(values, keep, true, held.value, held_count);
+        compress_block(values, keep, held);
         pos += taken;
-        if (held_count - held_from >= held_lag) {
-            pack_held_step(held, held_from, to);
-            groups += step_groups;
-        }
-        move_held_back(held, held_count, held_from);
+        groups += pack_ready_steps(held, out + 3 * groups);
     }
-    const std::size_t consumed =
-        groups > 0 ? end_of_last_group(in, pos, held_count - held_from) : 0;
+    const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.pending()) : 0;
     const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
                                                stop_at_26, out + 3 * groups, room - 3 * groups);
     return DecodeRun{consumed + tail.consumed, groups + tail.groups};

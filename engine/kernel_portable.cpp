@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/format.h"
+#include "engine/line_step.h"
 
 namespace quadrix {
 namespace {
@@ -57,10 +58,10 @@ inline void store_lowest_first(unsigned char* out, std::uint32_t word) {
 // high 16 bits of the group's four characters, the first character lowest:
 // a group is one look-up in each table, or-ed, and one 4-byte store. The
 // second table holds its pairs already shifted, which leaves no shift to do
-// (against four 2-byte stores, 12 % fewer instructions and 9 to 10 % faster
-// in the kernel benchmark; joining pairs by a shift ran slower than the
-// 2-byte stores, and or-ing the two groups into one 8-byte store no faster
-// than them). The two tables take 24 KiB, within the first-level cache.
+// (fewer instructions and faster than four 2-byte stores; joining pairs by
+// a shift ran slower than the 2-byte stores, and or-ing the two groups into
+// one 8-byte store no faster than them: bench/NOTES.md). The two tables
+// take 24 KiB, within the first-level cache.
 struct FirstHalves {
     std::uint16_t characters[4096];
 };
@@ -212,8 +213,8 @@ static_assert(6 * (groups_per_line / 2 - 1) + 8 <= line_step_output);
 // makes two loads a character, and the loads are then what the step waits
 // for, while taking all of them out of words makes it wait for the shifts.
 // Half of each kind keeps both busy: the first group of each pair is loaded
-// byte by byte, the second as one word (in the kernel benchmark, 10 %
-// faster than bytes alone and 18 % faster than words alone).
+// byte by byte, the second as one word (faster in the kernel benchmark than
+// bytes alone or words alone: bench/NOTES.md).
 // A branch per pair, not one mark or-ed over the line, leaves the compiler
 // registers enough for the pairs.
 inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
@@ -229,21 +230,6 @@ inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
     put_three(last, out);
     return !has_outside(last);
 }
-
-// The length of a line end at `in` (LF or CR LF), 0 for none; reads 2 bytes.
-inline std::size_t line_end_at(const unsigned char* in) {
-    return in[0] == '\n' ? 1 : in[0] == '\r' && in[1] == '\n' ? 2 : 0;
-}
-
-// After a line that was not line_length clean characters, so many lines go
-// group by group before the line step is tried again: on text whose every
-// line holds other characters, the failed tries cost little.
-constexpr unsigned lines_between_tries = 16;
-
-// Group steps run while a group and the two bytes after it can be read and
-// a 4-byte store fits.
-constexpr std::size_t group_step_input = 6;
-constexpr std::size_t group_step_output = 4;
 
 bool runs_everywhere() {
     return true;
@@ -263,124 +249,292 @@ void encode_groups_portable(const unsigned char* in, std::size_t groups, unsigne
 
 namespace {
 
-// Three ways, the fastest first: whole lines with a branch per pair of
-// groups; groups with one branch each, the characters below '+' after each
-// (a blank, tab or CR, a line feed, or one of them and a line feed) skipped
-// on the way; and, where characters outside the alphabet lie inside a
-// group, that group gathered one character at a time. Made once for each
-// value of stop_at_26, so that the steps need not ask it.
-template <bool stop_at_26>
-DecodeRun decode_groups(const unsigned char* in, std::size_t length, std::size_t max_groups,
-                        unsigned char* out, std::size_t room) {
-    const std::size_t limit = room / 3 < max_groups ? room / 3 : max_groups;
-    std::size_t groups = 0;
-    std::size_t consumed = 0;
+// Group steps run while a group and the two bytes after it can be read and
+// a 4-byte store fits.
+constexpr std::size_t group_step_input = 6;
+constexpr std::size_t group_step_output = 4;
+
+// Where the decoder stands, and how far it may go. Its functions are
+// inlined into decode_groups, where the fields stay in registers.
+struct Decoding {
+    const unsigned char* in;
+    std::size_t length;
+    unsigned char* out;
+    std::size_t room;
+    std::size_t limit;  // the most groups to take
     // The next byte to look at; bytes before it and after consumed are skipped.
     std::size_t pos = 0;
-    unsigned line_pause = 0;
-    while (groups < limit) {
-        while (line_pause == 0 && length - pos >= line_step_input &&
-               limit - groups >= groups_per_line && room - 3 * groups >= line_step_output) {
-            if (!decode_full_line(in + pos, out + 3 * groups)) {
-                line_pause = lines_between_tries;
-                break;
-            }
-            groups += groups_per_line;
-            pos += line_length;
-            consumed = pos;
-            pos += line_end_at(in + pos);
+    std::size_t consumed = 0;  // right after the last group's fourth character
+    std::size_t groups = 0;
+    LineTries tries;
+};
+
+// The line step: full lines of alphabet characters, one after another,
+// where the step is due, while a line fits. Whether it is due is asked
+// once, and whether a line was taken once at the end, not at every line;
+// the limits are two bounds worked out before the loop, which leaves it
+// the registers it needs.
+[[gnu::always_inline]] inline void take_lines(Decoding& at) {
+    if (!at.tries.due(at.pos) || at.length - at.pos < line_step_input ||
+        at.limit - at.groups < groups_per_line || at.room - 3 * at.groups < line_step_output) {
+        return;
+    }
+    const std::size_t last_pos = at.length - line_step_input;
+    const std::size_t last_groups = at.limit - groups_per_line < (at.room - line_step_output) / 3
+                                        ? at.limit - groups_per_line
+                                        : (at.room - line_step_output) / 3;
+    // The output as a pointer that moves with the lines, the groups counted
+    // from it at the end: one register fewer in the loop.
+    const unsigned char* const in = at.in;
+    unsigned char* to = at.out + 3 * at.groups;
+    unsigned char* const last_to = at.out + 3 * last_groups;
+    std::size_t pos = at.pos;
+    bool failed = false;
+    while (pos <= last_pos && to <= last_to) {
+        if (!decode_full_line(in + pos, to)) {
+            failed = true;
+            break;
         }
-        std::size_t steps = (length - pos) / group_step_input;
-        const std::size_t fit = room - 3 * groups >= group_step_output
-                                    ? (room - 3 * groups - group_step_output) / 3 + 1
-                                    : 0;
-        steps = steps < limit - groups ? steps : limit - groups;
-        steps = steps < fit ? steps : fit;
-        bool line_ended = false;
-        // Four steps to a turn of the loop share its counting (3.5 % fewer
-        // instructions on text with blanks inside lines). GCC and Clang
-        // both take this pragma.
+        to += line_bytes;
+        pos += line_length;
+        at.consumed = pos;
+        pos += line_end_at(in + pos);
+    }
+    const auto groups = static_cast<std::size_t>(to - at.out) / 3;
+    if (groups != at.groups) {
+        at.tries.took_line();
+    }
+    if (failed) {
+        at.tries.failed(pos);
+    }
+    at.pos = pos;
+    at.groups = groups;
+}
+
+// The group step: groups of four alphabet characters with one branch each,
+// the characters below '+' after each (a blank, tab or CR, a line feed, or
+// one of them and a line feed) skipped on the way. Stops before a group
+// with characters outside the alphabet inside it, and where the limits
+// leave fewer than group_step_input bytes or a 4-byte store; true when it
+// stopped after a line end where the line step is due.
+template <bool stop_at_26>
+[[gnu::always_inline]] inline bool take_groups(Decoding& at) {
+    const unsigned char* const in = at.in;
+    std::size_t pos = at.pos;
+    std::size_t groups = at.groups;
+    std::size_t steps = (at.length - pos) / group_step_input;
+    const std::size_t fit = at.room - 3 * groups >= group_step_output
+                                ? (at.room - 3 * groups - group_step_output) / 3 + 1
+                                : 0;
+    steps = steps < at.limit - groups ? steps : at.limit - groups;
+    steps = steps < fit ? steps : fit;
+    bool line_due = false;
+    // Four steps to a turn of the loop share its counting (fewer
+    // instructions on text with blanks inside lines). GCC and Clang both
+    // take this pragma.
 #pragma GCC unroll 4
-        for (; steps > 0; --steps) {
-            const std::uint32_t bytes = group_at(in + pos);
-            if (has_outside(bytes)) {
-                break;
-            }
-            store_lowest_first(out + 3 * groups, bytes);
-            ++groups;
-            pos += 4;
-            consumed = pos;
-            // A branch, not a sum: the next group's loads then need not wait
-            // for this byte, and a blank after every group (or after every
-            // fifth) is a pattern the branch predictor learns. Every byte
-            // below '+' is outside the alphabet, the line feed among them;
-            // one other may come before the line feed (a blank, tab or CR).
-            unsigned char next = in[pos];
-            if (next < '+') [[unlikely]] {
-                if (next != '\n') {
-                    if (next == 26 && stop_at_26) {
-                        continue;
-                    }
-                    next = in[++pos];
+    for (; steps > 0; --steps) {
+        const std::uint32_t bytes = group_at(in + pos);
+        if (has_outside(bytes)) {
+            break;
+        }
+        store_lowest_first(at.out + 3 * groups, bytes);
+        ++groups;
+        pos += 4;
+        at.consumed = pos;
+        // A branch, not a sum: the next group's loads then need not wait
+        // for this byte, and a blank after every group (or after every
+        // fifth) is a pattern the branch predictor learns. Every byte below
+        // '+' is outside the alphabet, the line feed among them; one other
+        // may come before the line feed (a blank, tab or CR).
+        unsigned char next = in[pos];
+        if (next < '+') [[unlikely]] {
+            if (next != '\n') {
+                if (next == 26 && stop_at_26) {
+                    continue;
                 }
-                if (next == '\n') {
-                    ++pos;
-                    // Lines go on group by group until the line step is
-                    // tried again.
-                    if (line_pause > 1) {
-                        --line_pause;
-                        continue;
-                    }
-                    line_pause = 0;
-                    line_ended = true;
+                next = in[++pos];
+            }
+            if (next == '\n') {
+                ++pos;
+                if (at.tries.due(pos)) {
+                    line_due = true;
                     break;
                 }
             }
         }
-        if (line_ended) {
+    }
+    at.pos = pos;
+    at.groups = groups;
+    return line_due;
+}
+
+// The gather: the next group, with characters outside the alphabet inside
+// it, one character at a time; false where the input (or a 26 with
+// stop_at_26) ends before its fourth character.
+template <bool stop_at_26>
+[[gnu::always_inline]] inline bool gather_group(Decoding& at) {
+    unsigned char codes[4];
+    int found = 0;
+    for (; found < 4 && at.pos < at.length; ++at.pos) {
+        const unsigned char code = at.in[at.pos];
+        if (in_alphabet(code)) {
+            codes[found++] = code;
+        } else if (code == 26 && stop_at_26) {
+            break;
+        }
+    }
+    if (found < 4) {
+        return false;
+    }
+    put_three(group_at(codes), at.out + 3 * at.groups);
+    ++at.groups;
+    at.consumed = at.pos;
+    return true;
+}
+
+// ---- The gather stretch ----------------------------------------------
+//
+// Where characters outside the alphabet fall inside groups at random, the
+// group step stops at every other group and the gather's branches go wrong
+// at every other character. The stretch takes gather_round characters a
+// round with no branch on them: each is stored after those kept before it
+// in a small held store, and the count advances by whether it is in the
+// alphabet (the compress step, one character at a time); then the whole
+// groups stored are decoded by the table, and the last few (fewer than
+// four) move back to the start.
+constexpr std::size_t gather_round = 64;
+// The most whole groups a round can finish, with three held before it.
+constexpr std::size_t gather_round_groups = (3 + gather_round) / 4;
+// A round's last 4-byte store ends one byte after its groups.
+constexpr std::size_t gather_round_output = 3 * gather_round_groups + 1;
+// The store: three held, a round, and the 4-byte move back from the end.
+constexpr std::size_t gather_store = 3 + gather_round + 4;
+
+// 1 for each alphabet character, 0 for every other byte: what a character
+// adds to the count of held ones.
+struct KeepTable {
+    unsigned char keep[256];
+};
+
+constexpr KeepTable make_keep_table() {
+    KeepTable table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        table.keep[code] = in_alphabet(static_cast<unsigned char>(code)) ? 1 : 0;
+    }
+    return table;
+}
+
+constexpr KeepTable keep_table = make_keep_table();
+static_assert(keep_table.keep[unsigned{'A'}] == 1 && keep_table.keep[unsigned{' '}] == 0);
+
+// The gather stretch from `pos`, round after round until the line step is
+// due again (the stretch counts as a failed try: the group step stopped
+// inside a group here), or until the limits or a 26 with stop_at_26; it
+// ends right after its last group's fourth character (the held ones after
+// it are read again by the next step), and the group step and the line
+// step then take the text again. False, and nothing taken, where no round
+// fits or the first finished no group.
+template <bool stop_at_26>
+[[gnu::always_inline]] inline bool take_gathered(Decoding& at) {
+    if (at.length - at.pos < gather_round || at.limit - at.groups < gather_round_groups ||
+        at.room - 3 * at.groups < gather_round_output) {
+        return false;
+    }
+    const std::size_t last_pos = at.length - gather_round;
+    const std::size_t last_groups =
+        at.limit - gather_round_groups < (at.room - gather_round_output) / 3
+            ? at.limit - gather_round_groups
+            : (at.room - gather_round_output) / 3;
+    const unsigned char* const in = at.in;
+    unsigned char* const out = at.out;
+    std::size_t pos = at.pos;
+    std::size_t groups = at.groups;
+    if (at.tries.due(pos)) {
+        at.tries.failed(pos);
+    }
+    unsigned char held[gather_store] = {};
+    std::size_t count = 0;  // held, fewer than four between rounds
+    do {
+        if (stop_at_26 && std::memchr(in + pos, 26, gather_round) != nullptr) {
+            break;
+        }
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < gather_round; ++i) {
+            const unsigned char code = in[pos + i];
+            held[count] = code;
+            count += keep_table.keep[code];
+        }
+        pos += gather_round;
+        const std::size_t whole = count / 4;
+        // Each character loaded on its own: a 4-byte load of the four just
+        // stored one by one would wait for them to reach the cache.
+        for (std::size_t group = 0; group < whole; ++group) {
+            store_lowest_first(out + 3 * (groups + group), group_at(held + 4 * group));
+        }
+        groups += whole;
+        std::memcpy(held, held + 4 * whole, 4);
+        count -= 4 * whole;
+    } while (!at.tries.due(pos) && pos <= last_pos && groups <= last_groups);
+    if (groups == at.groups) {
+        return false;
+    }
+    // Back over the held characters, then over what lies outside the
+    // alphabet before them: right after the last group.
+    std::size_t end = pos;
+    for (; count > 0; --end) {
+        count -= keep_table.keep[in[end - 1]];
+    }
+    while (keep_table.keep[in[end - 1]] == 0) {
+        --end;
+    }
+    at.pos = end;
+    at.consumed = end;
+    at.groups = groups;
+    return true;
+}
+
+// Where the group step stopped: a clean group that the group step's limits
+// left (writing its 3 bytes only), a character outside the alphabet
+// skipped, a gather stretch, or one group gathered. False at the end of
+// what can be taken.
+template <bool stop_at_26>
+[[gnu::always_inline]] inline bool take_one_group(Decoding& at) {
+    if (at.length - at.pos >= 4) {
+        const std::uint32_t bytes = group_at(at.in + at.pos);
+        if (!has_outside(bytes)) {
+            put_three(bytes, at.out + 3 * at.groups);
+            ++at.groups;
+            at.pos += 4;
+            at.consumed = at.pos;
+            return true;
+        }
+        const unsigned char code = at.in[at.pos];
+        if (!in_alphabet(code) && !(code == 26 && stop_at_26)) {
+            ++at.pos;
+            return true;
+        }
+    }
+    return take_gathered<stop_at_26>(at) || gather_group<stop_at_26>(at);
+}
+
+// Three ways, the fastest first: the line step, the group step, and the
+// gather where characters outside the alphabet lie inside a group. Made
+// once for each value of stop_at_26, so that the steps need not ask it.
+template <bool stop_at_26>
+DecodeRun decode_groups(const unsigned char* in, std::size_t length, std::size_t max_groups,
+                        unsigned char* out, std::size_t room) {
+    Decoding at{in, length, out, room, room / 3 < max_groups ? room / 3 : max_groups, 0, 0, 0, {}};
+    while (at.groups < at.limit) {
+        take_lines(at);
+        if (take_groups<stop_at_26>(at)) {
             continue;
         }
-        if (groups >= limit) {
+        if (at.groups >= at.limit || !take_one_group<stop_at_26>(at)) {
             break;
         }
-        if (length - pos >= 4) {
-            const std::uint32_t bytes = group_at(in + pos);
-            if (!has_outside(bytes)) {
-                put_three(bytes, out + 3 * groups);
-                ++groups;
-                pos += 4;
-                consumed = pos;
-                continue;
-            }
-            const unsigned char code = in[pos];
-            if (!in_alphabet(code) && !(code == 26 && stop_at_26)) {
-                if (code == '\n' && line_pause > 0) {
-                    --line_pause;
-                }
-                ++pos;
-                continue;
-            }
-        }
-        // Characters outside the alphabet inside the next group: gather the
-        // group one character at a time.
-        unsigned char codes[4];
-        int found = 0;
-        for (; found < 4 && pos < length; ++pos) {
-            const unsigned char code = in[pos];
-            if (in_alphabet(code)) {
-                codes[found++] = code;
-            } else if (code == 26 && stop_at_26) {
-                break;
-            }
-        }
-        if (found < 4) {
-            break;
-        }
-        put_three(group_at(codes), out + 3 * groups);
-        ++groups;
-        consumed = pos;
     }
-    return DecodeRun{consumed, groups};
+    return DecodeRun{at.consumed, at.groups};
 }
 
 }  // namespace

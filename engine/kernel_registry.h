@@ -38,9 +38,16 @@ struct BulkKernel {
 extern const BulkKernel portable_kernel;
 // AVX2, 24 bytes to 32 characters per step; runs nowhere where it is not built.
 extern const BulkKernel avx2_kernel;
+// SSSE3, 12 bytes to 16 characters per step, for x86 without AVX2; runs
+// nowhere where it is not built.
+extern const BulkKernel ssse3_kernel;
+// NEON, 12 bytes to 16 characters per step; built for arm64 only, where
+// every CPU runs it.
+extern const BulkKernel neon_kernel;
 
 // Every bulk kernel, the fastest first.
-inline constexpr const BulkKernel* bulk_kernels[] = {&avx2_kernel, &portable_kernel};
+inline constexpr const BulkKernel* bulk_kernels[] = {&avx2_kernel, &ssse3_kernel, &neon_kernel,
+                                                     &portable_kernel};
 
 // Converting with no bulk kernel at all leaves every value to the per-value
 // path; where a kernel is named, that path is called this.

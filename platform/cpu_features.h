@@ -6,6 +6,9 @@ namespace quadrix {
 // True when the CPU and the operating system let the program use AVX2.
 bool cpu_runs_avx2();
 
+// True when the CPU has SSSE3 (byte shuffles among them).
+bool cpu_runs_ssse3();
+
 // True when the CPU counts the bits of a word in one instruction (POPCNT).
 bool cpu_runs_popcnt();
 

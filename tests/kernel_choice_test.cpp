@@ -1,6 +1,7 @@
 // The run-time choice of kernel: the one the program takes is the one the
-// CPU's features call for, the AVX2 kernel runs on x86 targets only, and a
-// build that names the kernel its test machine must get gets that one.
+// CPU's features call for, the AVX2 and SSSE3 kernels run on x86 targets
+// only and the NEON one on arm64 only, and a build that names the kernel
+// its test machine must get gets that one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,12 @@ constexpr bool x86_target = true;
 constexpr bool x86_target = false;
 #endif
 
+#if defined(__aarch64__)
+constexpr bool arm64_target = true;
+#else
+constexpr bool arm64_target = false;
+#endif
+
 TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
@@ -27,10 +34,28 @@ TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     }
 }
 
+TEST(KernelChoice, TheSsse3KernelRunsOnX86TargetsWithSsse3Only) {
+    EXPECT_EQ(ssse3_kernel.runs_here(), x86_target && cpu_runs_ssse3());
+    if (!x86_target) {
+        EXPECT_FALSE(cpu_runs_ssse3());
+        EXPECT_EQ(kernel_named(ssse3_kernel.name), nullptr) << "no SSSE3 kernel on this target";
+    }
+}
+
+TEST(KernelChoice, TheNeonKernelRunsOnEveryArm64CpuAndNowhereElse) {
+    EXPECT_EQ(neon_kernel.runs_here(), arm64_target);
+    EXPECT_EQ(kernel_named(neon_kernel.name), arm64_target ? &neon_kernel : nullptr);
+}
+
 TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
-    const BulkKernel* expected = x86_target && cpu_runs_avx2() ? &avx2_kernel : &portable_kernel;
-    EXPECT_EQ(fastest_kernel(), expected) << "chosen: " << kernel_name(fastest_kernel())
-                                          << ", AVX2 " << (cpu_runs_avx2() ? "present" : "absent");
+    const BulkKernel* expected = x86_target && cpu_runs_avx2()    ? &avx2_kernel
+                                 : x86_target && cpu_runs_ssse3() ? &ssse3_kernel
+                                 : arm64_target                   ? &neon_kernel
+                                                                  : &portable_kernel;
+    EXPECT_EQ(fastest_kernel(), expected)
+        << "chosen: " << kernel_name(fastest_kernel()) << ", AVX2 "
+        << (cpu_runs_avx2() ? "present" : "absent") << ", SSSE3 "
+        << (cpu_runs_ssse3() ? "present" : "absent");
 }
 
 // What a build that is told its kernel by name (the tests' build, a fixed
