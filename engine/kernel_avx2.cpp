@@ -32,23 +32,14 @@
 namespace quadrix {
 namespace {
 
-// ---- Look-up tables, made and checked at compile time -----------------
+// ---- Look-up tables ----------------------------------------------------
 //
-// The 16-entry tables are those of engine/kernel_nibbles.h, shared with the
-// SSSE3 kernel, and the compaction tables those of engine/compaction.h,
+// The 16-entry tables and the lane constants are those of
+// engine/kernel_nibbles.h, shared with the SSSE3 kernel, and the compaction
+// tables those of engine/compaction.h,
 // shared with both 128-bit kernels. pshufb looks up within each 128-bit
 // lane, so the same 16 bytes are loaded into both lanes.
 using namespace nibbles;
-
-// A 32-bit lane of two 16-bit halves, `low` first in memory.
-constexpr int lane32(unsigned low, unsigned high) {
-    return static_cast<int>(low | high << 16);
-}
-
-// A 16-bit lane of two bytes, `first` first in memory.
-constexpr short lane16(unsigned first, unsigned second) {
-    return static_cast<short>(first | second << 8);
-}
 
 }  // namespace
 

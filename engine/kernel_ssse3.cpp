@@ -37,16 +37,6 @@ namespace {
 using namespace kernel_128;
 using namespace nibbles;
 
-// A 32-bit lane of two 16-bit halves, `low` first in memory.
-constexpr int lane32(unsigned low, unsigned high) {
-    return static_cast<int>(low | high << 16);
-}
-
-// A 16-bit lane of two bytes, `first` first in memory.
-constexpr short lane16(unsigned first, unsigned second) {
-    return static_cast<short>(first | second << 8);
-}
-
 }  // namespace
 
 #if defined(__clang__)
