@@ -30,6 +30,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/format.h"
+
 namespace quadrix {
 
 // Values are packed only once held_lag of them are held: a load that spans
@@ -124,5 +126,20 @@ class HeldValues {
     std::size_t count_ = 0;  // values stored
     std::size_t from_ = 0;   // the first not yet packed
 };
+
+// Where the last group before `pos` ends, with `held` alphabet characters
+// after it before `pos`: right after its fourth character. Where a SIMD
+// decoder stops holding, the portable kernel goes on from there.
+inline std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::size_t held) {
+    for (; held > 0; --pos) {
+        if (in_alphabet(in[pos - 1])) {
+            --held;
+        }
+    }
+    while (!in_alphabet(in[pos - 1])) {
+        --pos;
+    }
+    return pos;
+}
 
 }  // namespace quadrix

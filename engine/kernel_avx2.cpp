@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "engine/compaction.h"
 #include "engine/format.h"
 #include "engine/held_values.h"
 #include "engine/kernel_nibbles.h"
@@ -32,70 +32,14 @@
 namespace quadrix {
 namespace {
 
-// ---- Look-up tables, made and checked at compile time -----------------
+// ---- Look-up tables ----------------------------------------------------
 //
-// The 16-entry tables are those of engine/kernel_nibbles.h, shared with the
-// SSSE3 kernel. pshufb looks up within each 128-bit lane, so the same 16
-// bytes are loaded into both lanes.
+// The 16-entry tables and the lane constants are those of
+// engine/kernel_nibbles.h, shared with the SSSE3 kernel, and the compaction
+// tables those of engine/compaction.h,
+// shared with both 128-bit kernels. pshufb looks up within each 128-bit
+// lane, so the same 16 bytes are loaded into both lanes.
 using namespace nibbles;
-
-// Where the last group before `pos` ends, with `held` alphabet characters
-// after it before `pos`: right after its fourth character.
-std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::size_t held) {
-    for (; held > 0; --pos) {
-        if (in_alphabet(in[pos - 1])) {
-            --held;
-        }
-    }
-    while (!in_alphabet(in[pos - 1])) {
-        --pos;
-    }
-    return pos;
-}
-
-// Compaction tables: for each mask of 8 bytes (bit set: keep the byte), the
-// places of the kept bytes in order, for a byte shuffle of a 128-bit lane:
-// one table for the low 8 of a lane and one for the high 8, side by side
-// (4 KiB, which stays in the first-level cache whatever the noise).
-struct Compaction {
-    std::uint64_t low[256];
-    std::uint64_t high[256];
-};
-
-constexpr std::uint64_t kept_places(unsigned mask, unsigned first_place) {
-    std::uint64_t shuffle = 0;
-    unsigned kept = 0;
-    for (unsigned place = 0; place < 8; ++place) {
-        if ((mask >> place & 1u) != 0) {
-            shuffle |= std::uint64_t{first_place + place} << (8 * kept++);
-        }
-    }
-    return shuffle;
-}
-
-constexpr Compaction make_compaction() {
-    Compaction table{};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        table.low[mask] = kept_places(mask, 0);
-        table.high[mask] = kept_places(mask, 8);
-    }
-    return table;
-}
-
-alignas(64) constexpr Compaction compaction = make_compaction();
-static_assert(compaction.low[0xFF] == 0x0706050403020100ull);
-static_assert(compaction.low[0xA5] == 0x07050200u);
-static_assert(compaction.high[0x81] == 0x0F08u);
-
-// A 32-bit lane of two 16-bit halves, `low` first in memory.
-constexpr int lane32(unsigned low, unsigned high) {
-    return static_cast<int>(low | high << 16);
-}
-
-// A 16-bit lane of two bytes, `first` first in memory.
-constexpr short lane16(unsigned first, unsigned second) {
-    return static_cast<short>(first | second << 8);
-}
 
 }  // namespace
 
@@ -271,9 +215,9 @@ std::size_t take_full_line(const unsigned char* in, unsigned char* out) {
 // Once 32 characters hold some outside the alphabet, the decoder holds the
 // values of the others back (engine/held_values.h): the mask of characters
 // outside the alphabet, inverted, picks a byte shuffle that compresses each
-// 8 of them from the compaction tables (the method of Daniel Lemire, "How
-// quickly can you remove spaces from a string?", 2017), and each 8 are
-// stored after the ones kept before them. Whole steps of 32 held values are
+// 8 of them from the compaction tables (engine/compaction.h), and each 8
+// are stored after the ones kept before them; where they go is counted
+// with POPCNT, which every AVX2 processor has. Whole steps of 32 held values are
 // packed to bytes from the store.
 
 // A held step takes two blocks of 32 and packs up to two steps of 32.

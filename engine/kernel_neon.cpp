@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/decode_loop_128.h"
 #include "engine/format.h"
 #include "engine/kernel_128.h"
 #include "engine/kernel_portable.h"
@@ -198,269 +199,59 @@ uint8x16_t load_16(const unsigned char* in) {
     return vld1q_u8(in);
 }
 
-// A line's four blocks' values; whether all are in the alphabet.
-__attribute__((always_inline)) inline bool classify_line(const unsigned char* in,
-                                                         const ReverseHalves& reverse,
-                                                         uint8x16_t (&values)[4]) {
-    values[0] = values_of(load_16(in), reverse);
-    values[1] = values_of(load_16(in + block), reverse);
-    values[2] = values_of(load_16(in + 2 * block), reverse);
-    values[3] = values_of(load_16(in + last_block_text), reverse);
-    return all_inside(vmaxq_u8(vmaxq_u8(values[0], values[1]), vmaxq_u8(values[2], values[3])));
-}
+// The primitives of the 128-bit decode loop (engine/decode_loop_128.h),
+// with the reverse table's halves held in registers.
+struct Neon {
+    using Vector = uint8x16_t;
 
-// A line's line_bytes bytes, and 4 spare.
-__attribute__((always_inline)) inline void store_line(const uint8x16_t (&values)[4],
-                                                      unsigned char* out) {
-    store_packed_16(values[0], out);
-    store_packed_16(values[1], out + block_bytes);
-    store_packed_16(values[2], out + 2 * block_bytes);
-    store_packed_16(values[3], out + last_block_bytes);
-}
+    ReverseHalves reverse = reverse_halves();
 
-// A line of line_length alphabet characters: decodes it and returns 1 + the
-// length of its line end (none, LF or CR LF); 0 when not all of them are
-// alphabet characters, and then nothing is written.
-__attribute__((always_inline)) inline std::size_t take_full_line(const unsigned char* in,
-                                                                 const ReverseHalves& reverse,
-                                                                 unsigned char* out) {
-    uint8x16_t values[4];
-    if (!classify_line(in, reverse, values)) {
-        return 0;
+    static Vector load(const unsigned char* in) { return load_16(in); }
+
+    // 16 characters: returns a bit for each one inside the alphabet, and
+    // sets `values` to their 6-bit values.
+    unsigned classify(Vector codes, Vector& values) const {
+        values = values_of(codes, reverse);
+        return inside_bits(values);
     }
-    store_line(values, out);
-    return 1 + line_end_at(in + line_length);
-}
 
-bool holds_26(uint8x16_t codes) {
-    return vmaxvq_u8(vceqq_u8(codes, vdupq_n_u8(26))) != 0;
-}
-
-// The line feeds among the 16 characters, a bit each.
-unsigned line_feeds(uint8x16_t codes) {
-    return lane_bits(vceqq_u8(codes, vdupq_n_u8('\n')));
-}
-
-// ---- Characters outside the alphabet inside lines ---------------------
-//
-// Once a block holds characters outside the alphabet, the decoder holds
-// the values of the others back (engine/held_values.h): the mask of
-// characters inside the alphabet picks a byte shuffle for each 8 of them
-// that compresses them (kernel_128.h), and blocks of 16 held values are
-// packed to bytes from the store.
-
-// The compress step: the values of `values` whose bit is set in `keep`, in
-// order, after those held; stores up to 16 bytes.
-void compress_block(uint8x16_t values, unsigned keep, Held& held) {
-    const unsigned low = keep & 0xFFu;
-    const unsigned high = keep >> 8;
-    const uint8x16_t shuffle =
-        vcombine_u8(vld1_u8(reinterpret_cast<const unsigned char*>(&compaction.low[low])),
-                    vld1_u8(reinterpret_cast<const unsigned char*>(&compaction.high[high])));
-    const uint8x16_t kept = vqtbl1q_u8(values, shuffle);
-    unsigned char* const to = held.to_compress();
-    vst1_u8(to, vget_low_u8(kept));
-    vst1_u8(to + compaction.kept[low], vget_high_u8(kept));
-    held.took(std::size_t{compaction.kept[low]} + compaction.kept[high]);
-}
-
-// Packs the blocks of held values that are ready, up to two (a step's two
-// blocks make no more ready), and ends the step; returns the groups
-// written at `out`. Both packs are made whether a block is ready or not,
-// and count only where one was, as in the SSSE3 decoder: no branch hangs
-// on how many characters the blocks kept.
-std::size_t pack_ready_blocks(Held& held, unsigned char* out) {
-    std::size_t groups = 0;
-    for (int pack = 0; pack < 2; ++pack) {
-        const bool ready = held.step_ready();
-        // The first pending value: pending() before where the next block goes.
-        const unsigned char* const next = held.to_compress() - held.pending();
-        store_packed_16(load_16(next), out + 3 * groups);
-        if (ready) {
-            held.take_step();
-        }
-        groups += ready ? block_groups : 0;
+    // A line's four blocks' values; whether all are in the alphabet.
+    __attribute__((always_inline)) bool classify_line(const unsigned char* in,
+                                                      Vector (&values)[4]) const {
+        values[0] = values_of(load_16(in), reverse);
+        values[1] = values_of(load_16(in + block), reverse);
+        values[2] = values_of(load_16(in + 2 * block), reverse);
+        values[3] = values_of(load_16(in + last_block_text), reverse);
+        return all_inside(vmaxq_u8(vmaxq_u8(values[0], values[1]), vmaxq_u8(values[2], values[3])));
     }
-    held.end_step();
-    return groups;
-}
 
-// Packs every held value, whole groups only, and returns the groups written
-// at `out`; the last pack writes up to 16 bytes past its groups, for the
-// caller to overwrite.
-std::size_t pack_all_held(Held& held, unsigned char* out) {
-    std::size_t groups = 0;
-    while (held.pending() >= block) {
-        store_packed_16(load_16(held.take_step()), out + 3 * groups);
-        groups += block_groups;
-    }
-    if (!held.empty()) {
-        const std::size_t last = held.pending() / 4;
-        store_packed_16(load_16(held.take_rest()), out + 3 * groups);
-        groups += last;
-    }
-    return groups;
-}
+    static void store_packed(Vector values, unsigned char* out) { store_packed_16(values, out); }
 
-// Where the decoder stands: its own variables, handed to the held steps
-// and back.
-struct DecodeAt {
-    std::size_t pos;     // the next byte to look at
-    std::size_t groups;  // groups written
-    Held held;           // the last alphabet characters before pos not yet written
+    // The compress step: the values of `values` whose bit is set in `keep`,
+    // in order, after those held; stores up to 16 bytes.
+    static void compress(Vector values, unsigned keep, Held& held) {
+        const unsigned low = keep & 0xFFu;
+        const unsigned high = keep >> 8;
+        const uint8x16_t shuffle =
+            vcombine_u8(vld1_u8(reinterpret_cast<const unsigned char*>(&compaction.low[low])),
+                        vld1_u8(reinterpret_cast<const unsigned char*>(&compaction.high[high])));
+        const uint8x16_t kept = vqtbl1q_u8(values, shuffle);
+        unsigned char* const to = held.to_compress();
+        vst1_u8(to, vget_low_u8(kept));
+        vst1_u8(to + compaction.kept[low], vget_high_u8(kept));
+        held.took(std::size_t{compaction.kept[low]} + compaction.kept[high]);
+    }
+
+    static bool holds_26(Vector codes) { return vmaxvq_u8(vceqq_u8(codes, vdupq_n_u8(26))) != 0; }
+
+    static unsigned line_feeds(Vector codes) {
+        return lane_bits(vceqq_u8(codes, vdupq_n_u8('\n')));
+    }
 };
 
-// Holding: two blocks a step, into the store, and the blocks they make
-// ready packed, `steps` times, or until a block holds a 26 with stop_at_26
-// (that step is not taken). Returns the steps not taken.
-std::size_t take_held_steps(const unsigned char* in, const ReverseHalves& reverse,
-                            unsigned char* out, bool stop_at_26, std::size_t steps, DecodeAt& at) {
-    std::size_t pos = at.pos;
-    std::size_t groups = at.groups;
-    Held held = at.held;
-    do {
-        const uint8x16_t codes_0 = load_16(in + pos);
-        const uint8x16_t codes_1 = load_16(in + pos + block);
-        if (stop_at_26 && (holds_26(codes_0) || holds_26(codes_1))) {
-            break;
-        }
-        const uint8x16_t values_0 = values_of(codes_0, reverse);
-        const uint8x16_t values_1 = values_of(codes_1, reverse);
-        compress_block(values_0, inside_bits(values_0), held);
-        compress_block(values_1, inside_bits(values_1), held);
-        pos += 2 * block;
-        groups += pack_ready_blocks(held, out + 3 * groups);
-    } while (--steps > 0);
-    at = DecodeAt{pos, groups, held};
-    return steps;
-}
-
-// A clean line at `pos` (after a line feed) with whole groups held ends the
-// holding: the held values packed, then the line in place, its stores over
-// the last pack's spare bytes. False, and nothing changed, where the line
-// holds characters outside the alphabet.
-bool end_holding_at_clean_line(const unsigned char* in, const ReverseHalves& reverse,
-                               unsigned char* out, std::size_t& pos, std::size_t& groups,
-                               Held& held) {
-    uint8x16_t line[4];
-    if (!classify_line(in + pos, reverse, line)) {
-        return false;
-    }
-    groups += pack_all_held(held, out + 3 * groups);
-    store_line(line, out + 3 * groups);
-    groups += groups_per_line;
-    pos += line_length;
-    pos += line_end_at(in + pos);
-    return true;
-}
-
-// The decoder, in the SSSE3 (and AVX2) decoder's steps: a clean stretch
-// with nothing held is decoded in place, line after line and then block
-// after block; a block with characters outside the alphabet goes into the
-// held store, and so does a clean block while values are held, in
-// stretches of held steps between looks for a line feed; a line feed
-// followed by a clean line, with whole groups held, ends the holding. 26
-// with stop_at_26, the ends of the spans and whatever is still held at the
-// end are left to the portable kernel, from the end of the last group
-// decoded.
 DecodeRun decode_run_neon(const unsigned char* in, std::size_t length, std::size_t max_groups,
                           bool stop_at_26, unsigned char* out, std::size_t room) {
-    // Enough input for a line and its line end (a held step reads less),
-    // and output for a held step, or for what is held and a line after it.
-    constexpr std::size_t loop_input = line_step_input;
-    constexpr std::size_t loop_groups = (Held::most_pending + 1) / 4 + groups_per_line;
-    constexpr std::size_t loop_output = 3 * loop_groups + block;
-    static_assert(loop_input >= 2 * block && loop_groups * 4 >= Held::most_pending + 2 * block &&
-                      loop_output >= 3 * ((Held::most_pending + 1) / 4) + line_step_output,
-                  "the room asked for holds a held step, or what is held and a line after it");
-    const std::size_t limit = std::min(room / 3, max_groups);
-    // The loop runs while pos <= last_pos and groups <= last_groups, which
-    // leave loop_input bytes to read, loop_groups to take and loop_output
-    // bytes of room.
-    const bool loop_fits = length >= loop_input && limit >= loop_groups && room >= loop_output;
-    const std::size_t last_pos = loop_fits ? length - loop_input : 0;
-    const std::size_t last_groups =
-        loop_fits ? std::min(limit - loop_groups, (room - loop_output) / 3) : 0;
-    const ReverseHalves reverse = reverse_halves();
-    std::size_t pos = 0;     // the next byte to look at
-    std::size_t groups = 0;  // groups written
-    // The last alphabet characters before pos not yet written.
-    Held::Store store;
-    Held held(store);
-    // When to look for a line feed while holding, to try the line step.
-    LineTries tries;
-    bool line_start = false;  // pos is right after a line feed, looked for
-    while (loop_fits && pos <= last_pos && groups <= last_groups) {
-        if (held.empty()) {
-            // Nothing held: line after line in place, in a loop of its own.
-            std::size_t line_end = 0;
-            while (pos <= last_pos && groups <= last_groups &&
-                   (line_end = take_full_line(in + pos, reverse, out + 3 * groups)) > 0) {
-                groups += groups_per_line;
-                pos += line_length + line_end - 1;
-            }
-            if (line_end > 0) {
-                continue;
-            }
-        } else if (line_start && held.whole_groups()) {
-            line_start = false;
-            if (end_holding_at_clean_line(in, reverse, out, pos, groups, held)) {
-                tries.took_line();
-                continue;
-            }
-            tries.failed(pos);
-        }
-        if (!held.empty() && !tries.due(pos)) {
-            // Holding: a stretch of steps up to the next look for a line
-            // feed, counted down from as many as surely fit (a step reads
-            // 32 bytes and packs no more than 8 groups).
-            const std::size_t steps = std::min({(tries.to_go(pos) + 2 * block - 1) / (2 * block),
-                                                (last_pos - pos) / (2 * block) + 1,
-                                                (last_groups - groups) / (2 * block_groups) + 1});
-            DecodeAt at{pos, groups, held};
-            const std::size_t left = take_held_steps(in, reverse, out, stop_at_26, steps, at);
-            pos = at.pos;
-            groups = at.groups;
-            held = at.held;
-            if (left > 0) {
-                break;
-            }
-            continue;
-        }
-        const uint8x16_t codes = load_16(in + pos);
-        const uint8x16_t values = values_of(codes, reverse);
-        const bool clean = all_inside(values);
-        if (stop_at_26 && !clean && holds_26(codes)) {
-            break;
-        }
-        if (clean && held.empty()) {
-            // A clean block with nothing held: in place.
-            store_packed_16(values, out + 3 * groups);
-            groups += block_groups;
-            pos += block;
-            continue;
-        }
-        // A block with characters outside the alphabet, or a clean one
-        // while values are held: into the store; when looking for a line
-        // feed, only up to the first one.
-        unsigned keep = inside_bits(values);
-        std::size_t taken = block;
-        line_start = false;
-        if (tries.due(pos)) {
-            if (const unsigned feeds = line_feeds(codes); feeds != 0) {
-                taken = static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
-                keep &= (1u << taken) - 1;
-                line_start = true;
-            }
-        }
-        compress_block(values, keep, held);
-        pos += taken;
-        groups += pack_ready_blocks(held, out + 3 * groups);
-    }
-    const std::size_t consumed = groups > 0 ? end_of_last_group(in, pos, held.pending()) : 0;
-    const DecodeRun tail = decode_run_portable(in + consumed, length - consumed, limit - groups,
-                                               stop_at_26, out + 3 * groups, room - 3 * groups);
-    return DecodeRun{consumed + tail.consumed, groups + tail.groups};
+    return kernel_128::decode_run(Neon{}, in, length, max_groups, stop_at_26, out, room);
 }
 
 // NEON is part of every arm64 processor.

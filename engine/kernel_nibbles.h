@@ -4,12 +4,22 @@
 // 2018): a byte shuffle looks a value's class up to make its character, or
 // a character's two nibbles to tell whether it is in the alphabet and what
 // to add to make its value. Made from the format and checked against it at
-// compile time.
+// compile time. Also the lane constants both build their multipliers from.
 #pragma once
 
 #include "engine/format.h"
 
 namespace quadrix::nibbles {
+
+// A 32-bit lane of two 16-bit halves, `low` first in memory.
+constexpr int lane32(unsigned low, unsigned high) {
+    return static_cast<int>(low | high << 16);
+}
+
+// A 16-bit lane of two bytes, `first` first in memory.
+constexpr short lane16(unsigned first, unsigned second) {
+    return static_cast<short>(first | second << 8);
+}
 
 // One 16-entry shuffle table.
 struct Nibbles {
