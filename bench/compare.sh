@@ -332,7 +332,7 @@ done
     echo
     echo "${size_mib} MiB of random bytes; CPU $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
         "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)," \
-        "commit $(git -C "$source_dir" rev-parse --short HEAD)$(git -C "$source_dir" diff --quiet HEAD || echo ' with changes')."
+        "commit $(git -C "$source_dir" rev-parse --short HEAD)$(git -C "$source_dir" diff --quiet HEAD -- . ':!bench/results.md' ':!bench/throughput.svg' || echo ' with changes')."
     echo
     echo "\"<kernel> quadrix\" is a build fixed to that kernel (QUADRIX_FIXED_KERNEL); timed: ${kernels[*]}${skipped:+; not timed, this CPU cannot run them: $skipped}."
 } >>"$table"
