@@ -505,16 +505,9 @@ const BulkKernel avx2_kernel = {"avx2", runs_avx2, encode_lines_avx2, encode_gro
 #else
 
 namespace quadrix {
-namespace {
-
-bool runs_nowhere() {
-    return false;
-}
-
-}  // namespace
 
 // Not built for this CPU family: listed, but never run.
-const BulkKernel avx2_kernel = {"avx2", runs_nowhere, nullptr, nullptr, nullptr};
+const BulkKernel avx2_kernel = kernel_not_built("avx2");
 
 }  // namespace quadrix
 

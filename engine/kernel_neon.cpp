@@ -269,16 +269,9 @@ const BulkKernel neon_kernel = {"neon", runs_everywhere, encode_lines_neon, enco
 #else
 
 namespace quadrix {
-namespace {
-
-bool runs_nowhere() {
-    return false;
-}
-
-}  // namespace
 
 // Not built for this CPU family: listed, but never run.
-const BulkKernel neon_kernel = {"neon", runs_nowhere, nullptr, nullptr, nullptr};
+const BulkKernel neon_kernel = kernel_not_built("neon");
 
 }  // namespace quadrix
 

@@ -2,6 +2,10 @@
 
 namespace quadrix {
 
+bool runs_nowhere() {
+    return false;
+}
+
 std::string_view kernel_name(const BulkKernel* kernel) {
     return kernel == nullptr ? per_value_path_name : std::string_view(kernel->name);
 }

@@ -34,6 +34,14 @@ struct BulkKernel {
                             bool stop_at_26, unsigned char* out, std::size_t room);
 };
 
+// A kernel this build leaves out for its CPU family (AVX2 and SSSE3 off
+// x86, NEON off arm64): still listed under its name, so that the list and
+// its names are the same in every build, but never run here.
+bool runs_nowhere();
+constexpr BulkKernel kernel_not_built(const char* name) {
+    return {name, runs_nowhere, nullptr, nullptr, nullptr};
+}
+
 // Portable C++: table look-ups of 12 bits to encode and of whole groups to decode.
 extern const BulkKernel portable_kernel;
 // AVX2, 24 bytes to 32 characters per step; runs nowhere where it is not built.

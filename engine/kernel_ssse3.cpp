@@ -264,16 +264,9 @@ const BulkKernel ssse3_kernel = {"ssse3", runs_ssse3, encode_lines_ssse3, encode
 #else
 
 namespace quadrix {
-namespace {
-
-bool runs_nowhere() {
-    return false;
-}
-
-}  // namespace
 
 // Not built for this CPU family: listed, but never run.
-const BulkKernel ssse3_kernel = {"ssse3", runs_nowhere, nullptr, nullptr, nullptr};
+const BulkKernel ssse3_kernel = kernel_not_built("ssse3");
 
 }  // namespace quadrix
 
