@@ -1,6 +1,6 @@
 // The values a SIMD decoder holds back while the text has characters
 // outside the alphabet: the alphabet characters of each block, compressed
-// (the mask of characters outside the alphabet picks which to keep), wait
+// (the mask of characters inside the alphabet picks which to keep), wait
 // here as 6-bit values until whole steps of them can be packed to bytes.
 //
 // The type keeps the counters and checks the bounds; each kernel supplies
@@ -29,8 +29,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-
-#include "engine/format.h"
 
 namespace quadrix {
 
@@ -127,19 +125,9 @@ class HeldValues {
     std::size_t from_ = 0;   // the first not yet packed
 };
 
-// Where the last group before `pos` ends, with `held` alphabet characters
-// after it before `pos`: right after its fourth character. Where a SIMD
-// decoder stops holding, the portable kernel goes on from there.
-inline std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::size_t held) {
-    for (; held > 0; --pos) {
-        if (in_alphabet(in[pos - 1])) {
-            --held;
-        }
-    }
-    while (!in_alphabet(in[pos - 1])) {
-        --pos;
-    }
-    return pos;
-}
+// The SIMD decoders' store (engine/decode_loop.h): a held step takes two
+// blocks.
+template <std::size_t block>
+using HeldBlocks = HeldValues<block, 2>;
 
 }  // namespace quadrix
