@@ -18,3 +18,18 @@ install(FILES ${QUADRIX_MAN_DIR}/quadrix.1 ${QUADRIX_MAN_DIR}/quadrix16.1
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manifest lists where the files went. An install staged under DESTDIR
+# (as cpack stages a package) would otherwise list them without it, as if
+# they were in the system's own folders, and the uninstall target would
+# remove the system's copy. Runs last: every file above is listed by now.
+install(CODE [[
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}")
+  endif()
+]])
+add_custom_target(uninstall
+  COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt"
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing the files of the last install from this build"
+  VERBATIM)

@@ -154,6 +154,22 @@ check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 
+# The manifest must list where the last install put its files, and no
+# other place, since the uninstall target removes what it lists.
+manifest="$build/install_manifest.txt"
+check_manifest_under() {
+    local root=$1 path
+    while read -r path; do
+        [[ $path == "$root"/* ]] || fail "install_manifest.txt lists $path, outside $root"
+    done <"$manifest"
+}
+step "the install manifest and the uninstall target"
+check_manifest_under "$prefix"
+[ "$(sort "$manifest")" = "$(find "$prefix" ! -type d | sort)" ] || fail "install_manifest.txt: not the files installed"
+cmake --build "$build" --target uninstall >/dev/null
+expect_tree "$prefix"
+[ ! -e "$prefix/share/doc/quadrix" ] || fail "uninstall left share/doc/quadrix"
+
 # CPack's dependency computation runs file(1) and dpkg-shlibdeps.
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
 command -v file >/dev/null || fail "file missing (package file)"
@@ -163,6 +179,9 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cp
     fail "cpack failed: $(cat "$scratch/cpack.log")"
 deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
+# cpack's staging install is an install too: its manifest names the staged
+# files, never the system's own.
+check_manifest_under "$scratch/pkg"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
