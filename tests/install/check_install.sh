@@ -142,6 +142,16 @@ check_hardening() {
     done
 }
 
+# Every file the installed README links to must be installed beside it:
+# the documents and the plot of the source tree are not.
+check_links() {
+    local readme=$1 target
+    for target in $(grep -o '](\([^)#][^)]*\))' "$readme" | sed 's/^](\(.*\))$/\1/; s/#.*//'); do
+        case $target in http://* | https://* | mailto:*) continue ;; esac
+        [ -e "$(dirname "$readme")/$target" ] || fail "$readme links to $target, which is not installed"
+    done
+}
+
 step "cmake --install into a scratch prefix"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -150,6 +160,7 @@ expect_tree "$prefix" \
     share/man/man1/quadrix.1 "share/man/man1/quadrix16.1 -> quadrix.1" \
     share/doc/quadrix/README.md share/doc/quadrix/LICENSE
 check_manual "$prefix/share/man/man1/quadrix.1"
+check_links "$prefix/share/doc/quadrix/README.md"
 check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
