@@ -1,13 +1,14 @@
 # The uninstall target: removes every file that the last install from this
-# build tree put in place, as its manifest lists them, and the package's
-# own documentation folder when that is left empty. Folders shared with
-# other software (bin, share/man/man1) stay.
+# build tree put in place (not one staged under DESTDIR), as
+# installed_files.txt lists them, and the package's own documentation
+# folder when that is left empty. Folders shared with other software (bin,
+# share/man/man1) stay.
 #
-#   cmake -DMANIFEST=<build>/install_manifest.txt -P cmake/Uninstall.cmake
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "nothing to uninstall: no ${MANIFEST} (install from this build first)")
+#   cmake -DINSTALLED_FILES=<build>/installed_files.txt -P cmake/Uninstall.cmake
+if(NOT EXISTS "${INSTALLED_FILES}")
+  message(FATAL_ERROR "nothing to uninstall: no ${INSTALLED_FILES} (install from this build first)")
 endif()
-file(STRINGS "${MANIFEST}" installed)
+file(STRINGS "${INSTALLED_FILES}" installed)
 foreach(path IN LISTS installed)
   # IS_SYMLINK too: quadrix16.1 is a link, and EXISTS follows links.
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")

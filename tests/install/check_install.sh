@@ -165,21 +165,16 @@ check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 
-# The manifest must list where the last install put its files, and no
-# other place, since the uninstall target removes what it lists.
+# Each install's manifest lists where its files went, and the last one
+# into a real place is kept for the uninstall target (checked after cpack
+# below: a package made since must not make it forget).
 manifest="$build/install_manifest.txt"
-check_manifest_under() {
-    local root=$1 path
-    while read -r path; do
-        [[ $path == "$root"/* ]] || fail "install_manifest.txt lists $path, outside $root"
-    done <"$manifest"
+check_listed() {
+    [ "$(sort "$1")" = "$(find "$2" ! -type d | sort)" ] || fail "$(basename "$1") does not list the files under $2"
 }
-step "the install manifest and the uninstall target"
-check_manifest_under "$prefix"
-[ "$(sort "$manifest")" = "$(find "$prefix" ! -type d | sort)" ] || fail "install_manifest.txt: not the files installed"
-cmake --build "$build" --target uninstall >/dev/null
-expect_tree "$prefix"
-[ ! -e "$prefix/share/doc/quadrix" ] || fail "uninstall left share/doc/quadrix"
+step "the install manifest"
+check_listed "$manifest" "$prefix"
+check_listed "$build/installed_files.txt" "$prefix"
 
 # CPack's dependency computation runs file(1) and dpkg-shlibdeps.
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
@@ -191,8 +186,15 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cp
 deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
 # cpack's staging install is an install too: its manifest names the staged
-# files, never the system's own.
-check_manifest_under "$scratch/pkg"
+# files, never the system's own; and uninstall still removes the files of
+# the install into the scratch prefix.
+step "the manifest of cpack's staging, and the uninstall target"
+while read -r path; do
+    [[ $path == "$scratch/pkg/"* ]] || fail "install_manifest.txt after cpack lists $path"
+done <"$manifest"
+cmake --build "$build" --target uninstall >/dev/null
+expect_tree "$prefix"
+[ ! -e "$prefix/share/doc/quadrix" ] || fail "uninstall left share/doc/quadrix"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
