@@ -18,3 +18,25 @@ install(FILES ${QUADRIX_MAN_DIR}/quadrix.1 ${QUADRIX_MAN_DIR}/quadrix16.1
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manifest lists where the files went. An install staged under DESTDIR
+# (as cpack stages a package) would otherwise list them without it, as if
+# they were in the system's own folders. The uninstall target takes its
+# list from installed_files.txt, which only an install into its real place
+# writes, so that a package made since does not make it forget where the
+# last real install went. Runs last: every file above is listed by now.
+set(QUADRIX_INSTALLED_FILES "${CMAKE_BINARY_DIR}/installed_files.txt")
+install(CODE "set(quadrix_installed_files \"${QUADRIX_INSTALLED_FILES}\")")
+install(CODE [[
+  if("$ENV{DESTDIR}" STREQUAL "")
+    list(JOIN CMAKE_INSTALL_MANIFEST_FILES "\n" installed)
+    file(WRITE "${quadrix_installed_files}" "${installed}\n")
+  else()
+    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}")
+  endif()
+]])
+add_custom_target(uninstall
+  COMMAND "${CMAKE_COMMAND}" "-DINSTALLED_FILES=${QUADRIX_INSTALLED_FILES}"
+          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing the files of the last install from this build"
+  VERBATIM)

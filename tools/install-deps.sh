@@ -6,8 +6,10 @@
 #
 #   build    cmake, g++ and make: the programs (preset default)
 #   gtest    GoogleTest (libgtest-dev): the tests of preset default
-#   package  dpkg-dev, file, groff-base, man-db and lintian: the install
-#            tree, the Debian package and its lintian check
+#   package  dpkg-dev and file: the Debian package (cpack -G DEB)
+#   lint     groff-base, man-db and lintian: the checks of the install
+#            tree's manual page and of the package (lintian alone pulls
+#            in some 150 packages, which a packager need not have)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
@@ -26,7 +28,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|robust|windows|cross|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|robust|windows|cross|bench}..." >&2
     exit 2
 }
 
@@ -69,6 +71,8 @@ for set in "$@"; do
     package)
         need dpkg-dev has_commands dpkg-shlibdeps
         need file has_commands file
+        ;;
+    lint)
         need groff-base has_commands groff
         need man-db has_commands man
         need lintian has_commands lintian

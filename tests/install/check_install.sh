@@ -142,6 +142,16 @@ check_hardening() {
     done
 }
 
+# Every file the installed README links to must be installed beside it:
+# the documents and the plot of the source tree are not.
+check_links() {
+    local readme=$1 target
+    for target in $(grep -o '](\([^)#][^)]*\))' "$readme" | sed 's/^](\(.*\))$/\1/; s/#.*//'); do
+        case $target in http://* | https://* | mailto:*) continue ;; esac
+        [ -e "$(dirname "$readme")/$target" ] || fail "$readme links to $target, which is not installed"
+    done
+}
+
 step "cmake --install into a scratch prefix"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -150,9 +160,21 @@ expect_tree "$prefix" \
     share/man/man1/quadrix.1 "share/man/man1/quadrix16.1 -> quadrix.1" \
     share/doc/quadrix/README.md share/doc/quadrix/LICENSE
 check_manual "$prefix/share/man/man1/quadrix.1"
+check_links "$prefix/share/doc/quadrix/README.md"
 check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
 check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
+
+# Each install's manifest lists where its files went, and the last one
+# into a real place is kept for the uninstall target (checked after cpack
+# below: a package made since must not make it forget).
+manifest="$build/install_manifest.txt"
+check_listed() {
+    [ "$(sort "$1")" = "$(find "$2" ! -type d | sort)" ] || fail "$(basename "$1") does not list the files under $2"
+}
+step "the install manifest"
+check_listed "$manifest" "$prefix"
+check_listed "$build/installed_files.txt" "$prefix"
 
 # CPack's dependency computation runs file(1) and dpkg-shlibdeps.
 command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
@@ -163,6 +185,16 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cp
     fail "cpack failed: $(cat "$scratch/cpack.log")"
 deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
+# cpack's staging install is an install too: its manifest names the staged
+# files, never the system's own; and uninstall still removes the files of
+# the install into the scratch prefix.
+step "the manifest of cpack's staging, and the uninstall target"
+while read -r path; do
+    [[ $path == "$scratch/pkg/"* ]] || fail "install_manifest.txt after cpack lists $path"
+done <"$manifest"
+cmake --build "$build" --target uninstall >/dev/null
+expect_tree "$prefix"
+[ ! -e "$prefix/share/doc/quadrix" ] || fail "uninstall left share/doc/quadrix"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
