@@ -1,14 +1,12 @@
 // Whole runs whose standard streams are not what a terminal session hands
 // over: standard output redirected into a file of the run, descriptors set
 // non-blocking, standard input shared with what runs next, devices named
-// as both files, one file reached through two devices of an overlay mount,
-// and names holding control characters shown on a terminal.
+// as both files, and names holding control characters shown on a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -433,75 +431,7 @@ TEST(DevicesNamedTwice, NullDeviceAndTerminalPass) {
     EXPECT_TRUE(read_from(terminal.master, shown, "ABC"));
 }
 
-// 5. One file through two devices: an overlay's merged folder shows the
-// file of its upper folder under another device number.
-
-struct OverlayMount {
-    explicit OverlayMount(const ScratchDir& dir) : root(dir.file("t")) {
-        ::mkdir(root.c_str(), 0755);
-        // On a tmpfs of its own, as an overlay cannot stand on every
-        // filesystem (on another overlay, say).
-        if (::mount("tmpfs", root.c_str(), "tmpfs", 0, nullptr) != 0) {
-            reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        tmpfs = true;
-        for (const char* folder : {"lower", "upper", "work", "merged"}) {
-            ::mkdir((root + "/" + folder).c_str(), 0755);
-        }
-        const std::string options =
-            "lowerdir=" + root + "/lower,upperdir=" + root + "/upper,workdir=" + root + "/work";
-        if (::mount("overlay", (root + "/merged").c_str(), "overlay", 0, options.c_str()) != 0) {
-            reason = std::string("cannot mount an overlay: ") + std::strerror(errno);
-            return;
-        }
-        overlay = true;
-    }
-    ~OverlayMount() {
-        if (overlay) {
-            ::umount2((root + "/merged").c_str(), MNT_DETACH);
-        }
-        if (tmpfs) {
-            ::umount2(root.c_str(), MNT_DETACH);
-        }
-    }
-    std::string root;
-    std::string reason;
-    bool tmpfs = false;
-    bool overlay = false;
-};
-
-TEST(OverlayMount, FileAndItsUpperCopyAreOneFile) {
-    ScratchDir dir;
-    OverlayMount mount(dir);
-    if (!mount.overlay) {
-        GTEST_SKIP() << mount.reason << " (needs root and overlay support)";
-    }
-    const std::string precious = reference_encode(random_bytes(3000, 16));
-    write_file(mount.root + "/upper/f", precious);
-    struct stat merged {};
-    struct stat upper {};
-    ASSERT_EQ(::stat((mount.root + "/merged/f").c_str(), &merged), 0);
-    ASSERT_EQ(::stat((mount.root + "/upper/f").c_str(), &upper), 0);
-    if (merged.st_dev == upper.st_dev || merged.st_ino != upper.st_ino) {
-        GTEST_SKIP() << "this overlay shows the file under its own inode number";
-    }
-    for (const char* mode : {"-e", "-d"}) {
-        for (const auto& [input, output] :
-             {std::pair{"t/merged/f", "t/upper/f"}, std::pair{"t/upper/f", "t/merged/f"}}) {
-            Pipe screen;
-            const pid_t pid =
-                start({"-q", mode, input, output}, dir.path(), {-1, screen.write_end(), -1});
-            screen.close_write();
-            std::string seen;
-            EXPECT_TRUE(read_from(screen.read_end(), seen));
-            EXPECT_EQ(wait_for(pid), 1) << input;
-            EXPECT_EQ(seen, banner() + " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
-                << input;
-            ASSERT_EQ(read_file(mount.root + "/upper/f"), precious) << mode << " " << input;
-        }
-    }
-}
+// 5. One file through two devices: run_same_file_test.cpp.
 
 // 6. Control characters of a name.
 

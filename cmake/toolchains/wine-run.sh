@@ -8,6 +8,11 @@ state=$1
 shift
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
+# wine turns a Windows file name into the host's through the host's locale:
+# without a UTF-8 one (a bare machine has none set) a name beyond ASCII
+# cannot be made at all. C.UTF-8 is in every glibc since 2.35, and LC_ALL
+# outranks whatever else the caller's environment sets.
+export LC_ALL=C.UTF-8
 # No debugger dialog for a program that crashes, and no Mono or Gecko
 # installers when the prefix is made: none is needed.
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"

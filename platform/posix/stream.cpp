@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <linux/major.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/console.h"
 #include "platform/posix/descriptor_io.h"
@@ -19,28 +24,91 @@ bool can_be_overwritten(const struct stat& info) {
     return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
+// An overlay with xino shows a file of a lower layer on another file system
+// under the lower inode number with the layer's number in its top bits;
+// the kernel gives that number at most the top 32 bits (fewer the fewer
+// layers it has), so at most those are dropped from the larger number.
+constexpr int xino_bits_at_most = 32;
+
+bool same_but_xino_bits(std::uint64_t mine, std::uint64_t theirs) {
+    const std::uint64_t larger = mine > theirs ? mine : theirs;
+    const std::uint64_t smaller = mine > theirs ? theirs : mine;
+    for (int dropped = 1; dropped <= xino_bits_at_most; ++dropped) {
+        if ((larger & (~std::uint64_t{0} >> dropped)) == smaller) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool same_time(const timespec& mine, const timespec& theirs) {
+    return mine.tv_sec == theirs.tv_sec && mine.tv_nsec == theirs.tv_nsec;
+}
+
 // One file by its identity: the same device and inode. An overlay
-// filesystem shows a file of its upper folder under its own device number
-// but the upper file's inode number, so the same inode number with the
-// same size and the same modification time to the nanosecond counts as
-// the same file on any two devices too: a false match costs a message, a
-// miss costs the file.
+// filesystem shows a file under its own device number: one of its upper
+// folder keeps the upper file's inode number, so the same inode number with
+// the same size and the same modification time to the nanosecond counts as
+// the same file on any two devices too; one of a lower layer under xino
+// (above) counts when the change time agrees to the nanosecond as well. A
+// false match costs a message, a miss costs the file.
 // Two nodes of one block device are the same device whatever their inodes.
 bool same_identity(const struct stat& mine, const struct stat& theirs) {
     if (S_ISBLK(mine.st_mode) && S_ISBLK(theirs.st_mode) && mine.st_rdev == theirs.st_rdev) {
         return true;
     }
-    if (!can_be_overwritten(mine) || !can_be_overwritten(theirs) || mine.st_ino != theirs.st_ino) {
+    if (!can_be_overwritten(mine) || !can_be_overwritten(theirs)) {
         return false;
     }
-    return mine.st_dev == theirs.st_dev ||
-           (mine.st_size == theirs.st_size && mine.st_mtim.tv_sec == theirs.st_mtim.tv_sec &&
-            mine.st_mtim.tv_nsec == theirs.st_mtim.tv_nsec);
+    if (mine.st_dev == theirs.st_dev) {
+        return mine.st_ino == theirs.st_ino;
+    }
+    if (mine.st_size != theirs.st_size || !same_time(mine.st_mtim, theirs.st_mtim)) {
+        return false;
+    }
+    return mine.st_ino == theirs.st_ino || (same_time(mine.st_ctim, theirs.st_ctim) &&
+                                            same_but_xino_bits(mine.st_ino, theirs.st_ino));
+}
+
+// A loop device holds the data of the file behind it, so it takes that
+// file's device and inode (and counts as a file that keeps its data). One
+// that is not set up, or cannot be asked, stays a block device.
+void see_through_loop(struct stat& info, int fd) {
+    loop_info64 loop{};
+    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR &&
+        ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
+        info.st_dev = static_cast<dev_t>(loop.lo_device);
+        info.st_ino = static_cast<ino_t>(loop.lo_inode);
+        info.st_mode = S_IFREG | (info.st_mode & 07777);
+    }
+}
+
+bool identify(int fd, struct stat& info) {
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    see_through_loop(info, fd);
+    return true;
+}
+
+// By name, links followed. Only a loop device is opened, to ask it.
+bool identify(const char* name, struct stat& info) {
+    if (::stat(name, &info) != 0) {
+        return false;
+    }
+    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR) {
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            see_through_loop(info, fd);
+            ::close(fd);
+        }
+    }
+    return true;
 }
 
 bool is_file_of(const struct stat& mine, int descriptor) {
     struct stat theirs {};
-    return descriptor >= 0 && ::fstat(descriptor, &theirs) == 0 && same_identity(mine, theirs);
+    return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
 }
 
 int descriptor_of(const Stream* other) {
@@ -52,12 +120,12 @@ int descriptor_of(const Stream* other) {
 // program could read, such as a read-only input.
 bool names_file_of(const char* name, int descriptor) {
     struct stat mine {};
-    return descriptor >= 0 && ::stat(name, &mine) == 0 && is_file_of(mine, descriptor);
+    return descriptor >= 0 && identify(name, mine) && is_file_of(mine, descriptor);
 }
 
 bool opened_file_of(int fd, int descriptor) {
     struct stat mine {};
-    return descriptor >= 0 && ::fstat(fd, &mine) == 0 && is_file_of(mine, descriptor);
+    return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
 }
 
 }  // namespace
@@ -79,7 +147,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         return OpenOutcome::failed;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!identify(fd, info) || S_ISDIR(info.st_mode)) {
         ::close(fd);
         return OpenOutcome::failed;
     }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/console.h"
 #include "platform/stream_host.h"
 #include "platform/windows/file_write.h"
@@ -15,36 +17,72 @@ constexpr DWORD shared_access = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The name being opened, as Windows takes it. One name is opened at a time.
 wchar_t wide_name[wide_path_size];
 
-// A file's identity: the volume it is on and its index there. Every name and
-// hard link that leads to the file gives the same pair, whatever its
-// spelling: letter case, "." and ".." steps, either slash.
+// A file's identity: the serial number of the volume it is on and its id
+// there. Every name and hard link that leads to the file gives the same
+// pair, whatever its spelling: letter case, "." and ".." steps, either slash.
 struct FileIdentity {
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
+    ULONGLONG volume = 0;  // 0: not known (wine gives no serial for some handles)
+    unsigned char id[sizeof(FILE_ID_128)] = {};
 };
 
-bool identify(HANDLE file, FileIdentity& identity, DWORD* attributes = nullptr) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info)) {
+// FILE_ID_INFO is the form that holds for every file system (a 128-bit id:
+// on ReFS the older 64-bit index is not unique), and it can be read where
+// the older call fails, as on the handle wine makes of a host shell's
+// redirection, which lacks the right to read attributes. The older call
+// stays as the fallback; its index fills the low half of the id, as the
+// newer call gives it on NTFS.
+bool identify(HANDLE file, FileIdentity& identity) {
+    FILE_ID_INFO info{};
+    if (::GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) {
+        identity.volume = info.VolumeSerialNumber;
+        static_assert(sizeof identity.id == sizeof info.FileId.Identifier);
+        std::memcpy(identity.id, info.FileId.Identifier, sizeof identity.id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION older{};
+    if (!::GetFileInformationByHandle(file, &older)) {
         return false;
     }
-    identity = FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    if (attributes != nullptr) {
-        *attributes = info.dwFileAttributes;
+    identity.volume = older.dwVolumeSerialNumber;
+    const ULONGLONG index = (ULONGLONG{older.nFileIndexHigh} << 32) | older.nFileIndexLow;
+    std::memcpy(identity.id, &index, sizeof index);
+    return true;
+}
+
+// The older call gives only the low 32 bits of a volume's serial, so only
+// those are compared; and an unknown (0) serial on either side leaves the
+// ids to decide. Either way a false match costs a message, a miss the file.
+bool same_identity(const FileIdentity& mine, const FileIdentity& theirs) {
+    constexpr ULONGLONG serial_bits = 0xFFFFFFFF;
+    const bool volumes_agree = mine.volume == 0 || theirs.volume == 0 ||
+                               (mine.volume & serial_bits) == (theirs.volume & serial_bits);
+    return volumes_agree && std::memcmp(mine.id, theirs.id, sizeof mine.id) == 0;
+}
+
+bool read_attributes(HANDLE file, DWORD& attributes) {
+    FILE_BASIC_INFO info{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info)) {
+        return false;
     }
+    attributes = info.FileAttributes;
     return true;
 }
 
 // Only a file on disk keeps its data: NUL, a console or a pipe named twice
-// can be read and written at once without loss.
+// can be read and written at once without loss. `other` is a handle the
+// program was given (standard output or error) or its own input; where it
+// is on disk but its identity cannot be read, it is taken for `file`.
 bool is_same_file(HANDLE file, HANDLE other) {
+    if (other == nullptr || other == INVALID_HANDLE_VALUE ||
+        ::GetFileType(file) != FILE_TYPE_DISK || ::GetFileType(other) != FILE_TYPE_DISK) {
+        return false;
+    }
     FileIdentity mine;
     FileIdentity theirs;
-    return other != nullptr && other != INVALID_HANDLE_VALUE &&
-           ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileType(other) == FILE_TYPE_DISK &&
-           identify(file, mine) && identify(other, theirs) && mine.volume == theirs.volume &&
-           mine.index_high == theirs.index_high && mine.index_low == theirs.index_low;
+    if (!identify(other, theirs)) {
+        return true;
+    }
+    return identify(file, mine) && same_identity(mine, theirs);
 }
 
 HANDLE handle_of(const Stream* other) {
@@ -100,9 +138,8 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
         return OpenOutcome::failed;
     }
     // A folder is no input (it can be opened where backup rights allow it).
-    FileIdentity identity;
     DWORD attributes = 0;
-    if (::GetFileType(file) == FILE_TYPE_DISK && identify(file, identity, &attributes) &&
+    if (::GetFileType(file) == FILE_TYPE_DISK && read_attributes(file, attributes) &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         ::CloseHandle(file);
         return OpenOutcome::failed;
@@ -145,12 +182,11 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart,
     }
     // Windows refuses to write a read-only file; so does the program where
     // the host would let it (wine run by root does).
-    FileIdentity identity;
     DWORD attributes = 0;
     const bool on_disk = ::GetFileType(file) == FILE_TYPE_DISK;
     LARGE_INTEGER size{};
     if (on_disk &&
-        (!identify(file, identity, &attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
+        (!read_attributes(file, attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
          (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && !::SetEndOfFile(file)))) {
         ::CloseHandle(file);
         return OpenOutcome::failed;

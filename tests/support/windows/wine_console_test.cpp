@@ -5,7 +5,12 @@
 // on a terminal, so each program runs on a pseudo-terminal here, and the
 // keys are typed into it once the prompt they answer is on the screen.
 //
-//   wine_console_test WINE_RUN STATE_DIR PROGRAM...
+// With --shell, the programs are started by the host's shell instead, with
+// standard output redirected by it: wine makes a Windows handle of the
+// shell's descriptor, one that is not opened by name and lacks the rights
+// a Windows parent would give it.
+//
+//   wine_console_test [--shell] WINE_RUN STATE_DIR PROGRAM...
 //
 // WINE_RUN is cmake/toolchains/wine-run.sh, STATE_DIR its state folder,
 // each PROGRAM a Windows program of the build (a host path). Prints each
@@ -274,17 +279,107 @@ void test_program(const std::string& wine_run, const std::string& state,
     }
 }
 
+// A word for the host's shell, quoted so that it stays one word.
+std::string shell_word(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+struct Redirection {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string redirect;  // the shell's redirection of standard output
+    std::string into;      // the file it names
+};
+
+// Runs the program with its arguments, in `folder`, through the host's
+// shell, which sends standard output where `redirect` says, standard error
+// to the file err and reads standard input from the null device.
+int run_in_shell(const std::string& wine_run, const std::string& state, const std::string& program,
+                 const std::vector<std::string>& arguments, const std::string& folder,
+                 const std::string& redirect) {
+    std::string script = "cd " + shell_word(folder) + " && " + shell_word(wine_run) + " " +
+                         shell_word(state) + " " + shell_word(program);
+    for (const std::string& argument : arguments) {
+        script += " " + shell_word(argument);
+    }
+    const int status = std::system((script + " " + redirect + " 2> err < /dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Standard output sent by the shell into a file of the run is refused as
+// one from a Windows parent is: status 1, the message on standard error,
+// nothing written to that file, and the inputs as they were. Into another
+// file the run goes on, which shows that the identity of such a handle is
+// read rather than taken for any file's.
+void test_shell_redirection(const std::string& wine_run, const std::string& state,
+                            const std::string& program) {
+    const std::string label = program.substr(program.find_last_of('/') + 1) + ": ";
+    const std::vector<Redirection> cases = {
+        {"encoding into the output", {"-e", "bin", "out"}, "> out", "out"},
+        {"encoding appended to the input", {"-e", "bin", "out"}, ">> bin", "bin"},
+        {"quiet, appended to the input", {"-e", "-q", "bin", "out"}, ">> bin", "bin"},
+        {"decoding appended to the output", {"-d", "b64", "out"}, ">> out", "out"},
+        {"decoding appended to the input", {"-d", "b64", "out"}, ">> b64", "b64"},
+    };
+    std::string precious;
+    for (int i = 0; i < 900; ++i) {
+        precious += static_cast<char>((i * 7919) % 256);
+    }
+    const std::string encoded = "AAEC";
+    for (const Redirection& c : cases) {
+        Scratch dir;
+        write_whole(dir.file("bin"), precious);
+        write_whole(dir.file("b64"), encoded);
+        write_whole(dir.file("out"), "old");
+        // ">" empties the file before the run starts; the run adds nothing.
+        const std::string kept = c.redirect[1] == '>' ? read_whole(dir.file(c.into)) : "";
+        const int status =
+            run_in_shell(wine_run, state, program, c.arguments, dir.path, c.redirect);
+        const std::string what = label + c.label;
+        // Windows text: its line ends are CR LF.
+        const std::string said = read_whole(dir.file("err"));
+        check(status == 1, what + ": status 1", said);
+        check(said.find(" ERROR, CANNOT WRITE THE CONSOLE INTO FILE " + c.into + "\r\n") !=
+                  std::string::npos,
+              what + ": the message on standard error", said);
+        check(read_whole(dir.file(c.into)) == kept, what + ": nothing written there");
+        check(read_whole(dir.file("bin")) == precious && read_whole(dir.file("b64")) == encoded,
+              what + ": the inputs as they were");
+    }
+    Scratch dir;
+    write_whole(dir.file("bin"), "abc");
+    const int status =
+        run_in_shell(wine_run, state, program, {"-e", "bin", "out"}, dir.path, "> log");
+    check(status == 0, label + "into a log: status 0", read_whole(dir.file("err")));
+    check(read_whole(dir.file("out")) == "YWJj", label + "into a log: the output");
+    check(read_whole(dir.file("log")).find("3 characters converted.") != std::string::npos,
+          label + "into a log: the console there", read_whole(dir.file("log")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool shell = argc > 1 && std::strcmp(argv[1], "--shell") == 0;
+    if (shell) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s WINE_RUN STATE_DIR PROGRAM...\n", argv[0]);
+        std::fprintf(stderr, "usage: wine_console_test [--shell] WINE_RUN STATE_DIR PROGRAM...\n");
         return 2;
     }
     // Each line as it is known, in case wine hangs a program.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     for (int i = 3; i < argc; ++i) {
-        test_program(argv[1], argv[2], argv[i]);
+        if (shell) {
+            test_shell_redirection(argv[1], argv[2], argv[i]);
+        } else {
+            test_program(argv[1], argv[2], argv[i]);
+        }
     }
     std::printf("%d failed check%s\n", failures, failures == 1 ? "" : "s");
     return failures == 0 ? 0 : 1;

@@ -1,0 +1,350 @@
+// Whole runs that reach one file through two devices, and runs on two files
+// that only look alike: an overlay's merged folder (a file of its upper
+// folder, and with xino one of a lower layer on a file system of its own),
+// a loop device set up on a file, and files of two tmpfs mounts that share
+// an inode number. Mounts and loop devices need root: elsewhere each test
+// skips, saying why. Each undoes its mounts and loop devices, pass or fail.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/expected_console.h"
+#include "support/programs.h"
+#include "support/reference_codec.h"
+#include "support/refusal.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+namespace quadrix::test {
+namespace {
+
+// A mount made for a test, undone when the object goes.
+struct Mount {
+    Mount(const std::string& source, const std::string& where, const char* type,
+          const std::string& options = "")
+        : at(where) {
+        ::mkdir(at.c_str(), 0755);
+        if (::mount(source.c_str(), at.c_str(), type, 0,
+                    options.empty() ? nullptr : options.c_str()) != 0) {
+            reason = std::string("cannot mount ") + type +
+                     (options.empty() ? "" : " -o " + options) + ": " + std::strerror(errno) +
+                     " (needs root)";
+            return;
+        }
+        mounted = true;
+    }
+    ~Mount() {
+        if (mounted) {
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    std::string at;
+    std::string reason;
+    bool mounted = false;
+};
+
+struct stat status_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void set_modification_time(const std::string& path, const timespec& when) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The change time moves on only with the clock, which may be coarse: the
+// file's mode is set again until its change time differs from `other`'s.
+void change_until_change_times_differ(const std::string& path, const timespec& other) {
+    for (int tries = 0; tries < 100000 && same_time(status_of(path).st_ctim, other); ++tries) {
+        ::usleep(100);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+    ASSERT_FALSE(same_time(status_of(path).st_ctim, other)) << "the clock stands still";
+}
+
+std::string quiet_refusal(const std::string& output) {
+    return banner() + " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n";
+}
+
+// An overlay on tmpfs mounts of its own, as an overlay cannot stand on every
+// filesystem (on another overlay, say). With xino the lower layer is a tmpfs
+// of its own, and the merged folder shows its files under inode numbers
+// that carry the layer in their top bits.
+struct OverlayMount {
+    OverlayMount(const ScratchDir& dir, bool xino)
+        : root(dir.file("t")), base("tmpfs", root, "tmpfs") {
+        if (!base.mounted) {
+            reason = base.reason;
+            return;
+        }
+        for (const char* folder : {"lower", "upper", "work"}) {
+            ::mkdir((root + "/" + folder).c_str(), 0755);
+        }
+        if (xino) {
+            lower_layer.emplace("tmpfs", root + "/lower", "tmpfs");
+            if (!lower_layer->mounted) {
+                reason = lower_layer->reason;
+                return;
+            }
+        }
+        merged.emplace("overlay", root + "/merged", "overlay",
+                       "lowerdir=" + root + "/lower,upperdir=" + root + "/upper,workdir=" + root +
+                           "/work" + (xino ? ",xino=on" : ""));
+        if (!merged->mounted) {
+            reason = merged->reason;
+        }
+    }
+    bool mounted() const { return merged && merged->mounted; }
+    std::string root;
+    std::string reason;
+    // Undone in the reverse order: each stands on those before it.
+    Mount base;
+    std::optional<Mount> lower_layer;
+    std::optional<Mount> merged;
+};
+
+struct LayerCase {
+    const char* name;
+    bool xino;
+    const char* layer;  // the folder that holds the file
+};
+
+void PrintTo(const LayerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OverlayLayers : public ::testing::TestWithParam<LayerCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Files, OverlayLayers,
+                         ::testing::Values(LayerCase{"upper", false, "upper"},
+                                           LayerCase{"lower_with_xino", true, "lower"}),
+                         [](const auto& test_case) { return test_case.param.name; });
+
+// The merged folder shows a file of its upper folder under the upper file's
+// inode number, and with xino one of a lower layer under the lower number
+// with the layer's in its top bits; the size and both times are the file's.
+// Either way, in both modes and both ways round, the run is refused.
+TEST_P(OverlayLayers, MergedFileAndTheLayerFileAreOneFile) {
+    const LayerCase& c = GetParam();
+    ScratchDir dir;
+    OverlayMount mount(dir, c.xino);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << mount.reason;
+    }
+    const std::string path = mount.root + "/" + c.layer + "/f";
+    const std::string precious = reference_encode(random_bytes(3000, 16));
+    write_file(path, precious);
+    if ((status_of(mount.root + "/merged/f").st_ino == status_of(path).st_ino) == c.xino) {
+        GTEST_SKIP() << "this overlay shows the file under "
+                     << (c.xino ? "the layer's inode number (no xino)" : "its own inode number");
+    }
+    const std::string merged = "t/merged/f";
+    const std::string layer = std::string("t/") + c.layer + "/f";
+    for (const char* mode : {"-e", "-d"}) {
+        for (const auto& [input, output] : {std::pair{merged, layer}, std::pair{layer, merged}}) {
+            ASSERT_TRUE(
+                refused(run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path()),
+                        quiet_refusal(output), path, precious))
+                << mode << " " << input << " " << output;
+        }
+    }
+}
+
+// Two files on two tmpfs mounts: each mount numbers its own inodes, so the
+// first file made on each has the same number.
+struct TwoMounts {
+    explicit TwoMounts(const ScratchDir& dir)
+        : a("tmpfs", dir.file("mA"), "tmpfs"), b("tmpfs", dir.file("mB"), "tmpfs") {}
+    Mount a;
+    Mount b;
+};
+
+struct LookAlikeCase {
+    const char* label;
+    std::size_t size_added;  // to the output's size
+    long nanoseconds_added;  // to the output's modification time
+    bool refused;
+};
+
+// An overlay's file and its upper copy agree in inode number, size and
+// modification time to the nanosecond on two devices; two files that differ
+// in any of them are two files, and the run goes on.
+TEST(TwoTmpfsMounts, FilesOfOneInodeNumberAreOneFileOnlyWhenSizeAndTimeAgree) {
+    const std::vector<LookAlikeCase> cases = {
+        {"other size", 1, 0, false},
+        {"other nanoseconds", 0, 1, false},
+        {"size and time alike", 0, 0, true},
+    };
+    const std::string data = random_bytes(3000, 18);
+    const timespec when{1700000000, 123456789};
+    for (const LookAlikeCase& c : cases) {
+        ScratchDir dir;
+        TwoMounts mounts(dir);
+        if (!mounts.a.mounted || !mounts.b.mounted) {
+            GTEST_SKIP() << (mounts.a.mounted ? mounts.b.reason : mounts.a.reason);
+        }
+        write_file(dir.file("mA/in"), data);
+        write_file(dir.file("mB/out"), random_bytes(data.size() + c.size_added, 19));
+        set_modification_time(dir.file("mA/in"), when);
+        set_modification_time(dir.file("mB/out"),
+                              {when.tv_sec, when.tv_nsec + c.nanoseconds_added});
+        if (status_of(dir.file("mA/in")).st_ino != status_of(dir.file("mB/out")).st_ino) {
+            GTEST_SKIP() << "tmpfs numbers its inodes across mounts here";
+        }
+        const RunResult result =
+            run_program(quadrix_program, {"-e", "-q", "mA/in", "mB/out"}, "", dir.path());
+        if (c.refused) {
+            EXPECT_TRUE(refused(result, quiet_refusal("mB/out"), dir.file("mA/in"), data))
+                << c.label;
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << c.label;
+        EXPECT_EQ(result.output, banner()) << c.label;
+        EXPECT_EQ(read_file(dir.file("mB/out")), reference_encode(data)) << c.label;
+        EXPECT_EQ(read_file(dir.file("mA/in")), data) << c.label;
+    }
+}
+
+// A lower file seen through xino and a file of another mount with its
+// inode number, size and modification time: their change times tell them
+// apart.
+TEST(OverlayMount, WithXinoALookAlikeOfAnotherChangeTimeIsAnotherFile) {
+    ScratchDir dir;
+    OverlayMount mount(dir, true);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << mount.reason;
+    }
+    Mount other("tmpfs", dir.file("other"), "tmpfs");
+    ASSERT_TRUE(other.mounted) << other.reason;
+    const std::string data = random_bytes(3000, 20);
+    write_file(mount.root + "/lower/f", data);
+    write_file(dir.file("other/f"), random_bytes(data.size(), 21));
+    const timespec when{1700000000, 987654321};
+    set_modification_time(mount.root + "/lower/f", when);
+    set_modification_time(dir.file("other/f"), when);
+    change_until_change_times_differ(dir.file("other/f"),
+                                     status_of(mount.root + "/lower/f").st_ctim);
+    const struct stat merged = status_of(mount.root + "/merged/f");
+    const struct stat look_alike = status_of(dir.file("other/f"));
+    if (merged.st_ino == look_alike.st_ino || (merged.st_ino & 0xFFFFFFFF) != look_alike.st_ino) {
+        GTEST_SKIP() << "no xino inode number to match here (" << merged.st_ino << ", "
+                     << look_alike.st_ino << ")";
+    }
+    const RunResult result =
+        run_program(quadrix_program, {"-e", "-q", "t/merged/f", "other/f"}, "", dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, banner());
+    EXPECT_EQ(read_file(dir.file("other/f")), reference_encode(data));
+    EXPECT_EQ(read_file(mount.root + "/lower/f"), data);
+}
+
+// A loop device set up on a file by losetup, detached when the object goes.
+struct LoopDevice {
+    explicit LoopDevice(const std::string& file) {
+        const std::string command = "losetup --find --show '" + file + "' 2>&1";
+        FILE* said = ::popen(command.c_str(), "r");
+        if (said == nullptr) {
+            reason = "cannot run losetup";
+            return;
+        }
+        // Its one line on standard output is the device's name; any other
+        // line is what it said on standard error.
+        std::string found;
+        std::string text;
+        char line[512];
+        while (std::fgets(line, sizeof line, said) != nullptr) {
+            std::string one = line;
+            if (!one.empty() && one.back() == '\n') {
+                one.pop_back();
+            }
+            (one.rfind("/dev/loop", 0) == 0 ? found : text) += one;
+        }
+        const int status = ::pclose(said);
+        if (status != 0 || found.empty()) {
+            reason = "losetup cannot set up a loop device: " + text;
+            return;
+        }
+        name = found;
+    }
+    ~LoopDevice() {
+        if (!name.empty()) {
+            const std::string command = "losetup -d " + name;
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    std::string name;
+    std::string reason;
+};
+
+TEST(LoopDevice, IsTheFileBehindIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    ScratchDir dir;
+    // Whole sectors of text (line ends added, which the decoder passes
+    // over), so that the device holds all of it.
+    const std::string bytes = random_bytes(6144, 22);
+    std::string text = reference_encode(bytes);
+    text.append((512 - text.size() % 512) % 512, '\n');
+    write_file(dir.file("t.b64"), text);
+    LoopDevice loop(dir.file("t.b64"));
+    if (loop.name.empty()) {
+        GTEST_SKIP() << loop.reason;
+    }
+    // On the command line a name that begins with "/" is an option: there
+    // the devices are named through a link to /dev.
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    const auto relative = [](const std::string& device) { return device.substr(1); };
+    struct Refusal {
+        std::vector<std::string> arguments;
+        std::string typed;
+        std::string console;
+    };
+    const std::vector<Refusal> refusals = {
+        {{"-d", "-q", "t.b64", relative(loop.name)}, "", quiet_refusal(relative(loop.name))},
+        {{"-e", "-q", relative(loop.name), "t.b64"}, "", quiet_refusal("t.b64")},
+        {{"-d", "-q"},
+         "t.b64\n" + loop.name + "\n",
+         banner() + "\n\nEnter the input file name: \n\nEnter the output file name: " +
+             " ERROR, CANNOT OVERWRITE INPUT FILE " + loop.name + "\n"},
+    };
+    for (const Refusal& c : refusals) {
+        EXPECT_TRUE(refused(run_program(quadrix_program, c.arguments, c.typed, dir.path()),
+                            c.console, dir.file("t.b64"), text))
+            << c.arguments.size() << " " << c.arguments.back();
+    }
+
+    // A loop device on another file is that file, and takes the output.
+    write_file(dir.file("disk"), std::string(8192, '\0'));
+    LoopDevice other(dir.file("disk"));
+    ASSERT_FALSE(other.name.empty()) << other.reason;
+    const RunResult result =
+        run_program(quadrix_program, {"-d", "-q", "t.b64", relative(other.name)}, "", dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, banner());
+    EXPECT_EQ(read_file(dir.file("disk")).substr(0, bytes.size()), bytes);
+    EXPECT_EQ(read_file(dir.file("t.b64")), text);
+}
+
+}  // namespace
+}  // namespace quadrix::test
