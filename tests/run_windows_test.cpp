@@ -201,6 +201,46 @@ TEST_F(WindowsRuns, AFolderIsNoInput) {
     }
 }
 
+// Each program takes its own command line apart by its own platform's
+// rules: quadrix.exe by the C runtime's (a quoted piece joins the text
+// beside it, an empty pair of quotes is an empty argument), quadrix16.exe
+// by the 16-bit ones (each quote ends a word, an empty pair gives nothing).
+TEST_F(WindowsRuns, EachProgramSplitsItsCommandLineByItsOwnRules) {
+    const std::string first = random_bytes(100, 55);
+    const std::string joined = random_bytes(200, 56);
+    write_file(dir.file("a"), first);
+    write_file(dir.file("ab c"), joined);
+    // a"b c": the name "ab c" to quadrix.exe, which asks for the output;
+    // the names "a" and "b c" to quadrix16.exe.
+    const std::wstring pieces = L" -e -q a\"b c\"";
+    const RunResult runtime = run_with_wide_line(
+        quadrix_program, wide_text(quadrix_program) + pieces, "o32\r\n", dir.path());
+    EXPECT_EQ(runtime.status, 0);
+    EXPECT_EQ(runtime.output, banner() + "\n\nEnter the output file name: ");
+    EXPECT_EQ(read_file(dir.file("o32")), host_text(reference_encode(joined)));
+    const RunResult own = run_with_wide_line(
+        quadrix16_program, wide_text(quadrix16_program) + pieces, "o16\r\n", dir.path());
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.output, banner());
+    EXPECT_EQ(read_file(dir.file("b c")), host_text(reference_encode(first)));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a", "ab c", "o32", "b c"}));
+
+    // "": an empty argument, which quadrix.exe cannot process; nothing at
+    // all to quadrix16.exe.
+    const std::wstring empty = L" -e -q \"\" a out";
+    const RunResult refused = run_with_wide_line(
+        quadrix_program, L"\"" + wide_text(quadrix_program) + L"\"" + empty, "\r\n", dir.path());
+    EXPECT_EQ(refused.status, 98);
+    EXPECT_EQ(refused.output,
+              banner() + "\n\n Error in options/arguements, cannot process .\n" + help_pages());
+    EXPECT_FALSE(file_exists(dir.file("out")));
+    const RunResult taken = run_with_wide_line(
+        quadrix16_program, L"\"" + wide_text(quadrix16_program) + L"\"" + empty, "", dir.path());
+    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.output, banner());
+    EXPECT_EQ(read_file(dir.file("out")), host_text(reference_encode(first)));
+}
+
 // Unicode names. Each of these was once passed through the ANSI code page,
 // which maps what it cannot hold to a look-alike or to "?".
 const std::string full_width_b = "\uFF42";             // ｂ
