@@ -476,7 +476,8 @@ TEST_P(UnicodeNames, NamesTypedThroughAPipeAreUtf8) {
 
 // Bytes that are not UTF-8 name no file: they are never mapped to a
 // replacement character or read in a code page, even where a file of such
-// a name exists.
+// a name exists. The console text written to a file stays UTF-8: each such
+// byte is a U+FFFD there.
 TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
     write_unicode_file(dir.file("\uFFFD.txt"), "replacement");
     write_unicode_file(dir.file("\u00FF.txt"), "latin-1");
@@ -487,49 +488,30 @@ TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
     EXPECT_EQ(input.status, 1);
     EXPECT_EQ(input.output,
               banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: " +
-                  " ERROR, CANNOT OPEN \xFF.txt\n");
+                  " ERROR, CANNOT OPEN \uFFFD.txt\n");
 
     const RunResult output =
         run_with_piped_answers(GetParam(), {"-e", "-q", "\uFFFD.txt"}, "o\xE9.b64\r\n", dir.path());
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.output,
-              banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\xE9.b64\n");
+              banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\uFFFD.b64\n");
     EXPECT_EQ(names_in(dir.path()), before);
 }
 
 // A surrogate without its partner can be in a Windows command line, but
 // not in UTF-8: such a name opens no file, though a file exists whose name
-// has U+FFFD in its place, and it is shown in the form it is held in.
+// has U+FFFD in its place. The console text names it with one U+FFFD for
+// the surrogate, as UTF-8 has no form for it.
 TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
     write_unicode_file(dir.file("a\uFFFDb"), "replacement");
     write_unicode_file(dir.file("src"), "abc");
     const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L"b";
-    const std::string held =
-        "a\xED\xA0\x80"
-        "b";
     for (const bool as_input : {true, false}) {
-        ScratchDir io;
-        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const HANDLE out = ::CreateFileW(wide_text(io.file("stdout")).c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                         CREATE_ALWAYS, 0, nullptr);
-        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        &inherited, OPEN_EXISTING, 0, nullptr);
         const std::wstring line = L"\"" + wide_text(GetParam()) + L"\" -e -q " +
                                   (as_input ? lone + L" out" : L"src " + lone);
-        PROCESS_INFORMATION started{};
-        DWORD status = 0;
-        ASSERT_TRUE(start_with_wide_line(wide_text(GetParam()), line, wide_text(dir.path()), in,
-                                         out, started));
-        ASSERT_EQ(::WaitForSingleObject(started.hProcess, INFINITE), WAIT_OBJECT_0);
-        ASSERT_TRUE(::GetExitCodeProcess(started.hProcess, &status));
-        ::CloseHandle(started.hProcess);
-        ::CloseHandle(in);
-        ::CloseHandle(out);
-        EXPECT_EQ(status, 1u) << as_input;
-        EXPECT_EQ(lines_of_host_text(read_file(io.file("stdout"))),
-                  banner() + " ERROR, CANNOT OPEN " + held + "\n")
-            << as_input;
+        const RunResult result = run_with_wide_line(GetParam(), line, "", dir.path());
+        EXPECT_EQ(result.status, 1) << as_input;
+        EXPECT_EQ(result.output, banner() + " ERROR, CANNOT OPEN a\uFFFDb\n") << as_input;
     }
     EXPECT_EQ(read_unicode_file(dir.file("a\uFFFDb")), "replacement");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a\uFFFDb", "src"}));

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/console_host.h"
@@ -40,6 +41,30 @@ void write_to_console(HANDLE console, const unsigned char* bytes, std::size_t co
                 return;  // nowhere left to tell it
             }
             done += written;
+        }
+    }
+}
+
+// A pipe or a file: the same decoding, made UTF-8 again, so that what is
+// not valid UTF-8 there (bytes of a typed name, a lone surrogate of a name
+// from the command line) is U+FFFD as on the screen, never passed on.
+ScreenDecoder text_decoder;
+char text_part[screen_part_size * utf8_per_wide_unit];
+
+void write_as_utf8(HANDLE output, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        std::size_t used = 0;
+        const std::size_t units =
+            decode_for_screen(text_decoder, bytes, count, screen_part, screen_part_size, used);
+        bytes += used;
+        count -= used;
+        // Fits: each unit takes at most utf8_per_wide_unit bytes.
+        const std::size_t length = wide_to_utf8(screen_part, units, text_part, sizeof text_part);
+        assert(length <= sizeof text_part);
+        // The line ends are CR LF already.
+        if (!write_to_handle(output, reinterpret_cast<const unsigned char*>(text_part), length,
+                             false)) {
+            return;  // nowhere left to tell it
         }
     }
 }
@@ -110,7 +135,7 @@ void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count)
         write_to_console(output, text, count);
         return;
     }
-    write_to_handle(output, text, count, true);
+    write_as_utf8(output, text, count);
 }
 
 // A pipe or a file gives its bytes as they are; ReadFile ends them with
