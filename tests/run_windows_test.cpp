@@ -517,6 +517,51 @@ TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a\uFFFDb", "src"}));
 }
 
+// Several Windows tools begin a text with a byte-order mark (U+FEFF). One
+// at the very start of answers through a pipe or from a file belongs to no
+// name and is dropped; a second one, or bytes that only begin like it, are
+// the name's own.
+TEST_P(UnicodeNames, AByteOrderMarkBeforeTheAnswersIsDropped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string bytes = random_bytes(100, 74);
+    write_unicode_file(dir.file("src"), bytes);
+    // U+FEC9 is EF BB 89: its first two bytes are the mark's.
+    const std::string near_mark = "\uFEC9.txt";
+    write_unicode_file(dir.file(near_mark), "abc");
+    for (const bool piped : {true, false}) {
+        const auto answer = [&](const std::vector<std::string>& arguments,
+                                const std::string& typed) {
+            return piped ? run_with_piped_answers(GetParam(), arguments, typed, dir.path())
+                         : run(arguments, typed);
+        };
+        const RunResult both = answer({"-e", "-q"}, mark + "src\r\nout.b64\r\n");
+        EXPECT_EQ(both.status, 0) << piped;
+        EXPECT_EQ(both.output,
+                  banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: ")
+            << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("out.b64")), host_text(reference_encode(bytes)))
+            << piped;
+
+        const RunResult output = answer({"-d", "-q", "out.b64"}, mark + "back\r\n");
+        EXPECT_EQ(output.status, 0) << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("back")), bytes) << piped;
+
+        const RunResult second = answer({"-e", "-q"}, mark + mark + "src\r\nout2\r\n");
+        EXPECT_EQ(second.status, 1) << piped;
+        EXPECT_EQ(second.output,
+                  banner() + "\n\nEnter the input file name: " +
+                      "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN \uFEFFsrc\n")
+            << piped;
+
+        const RunResult close_by = answer({"-e", "-q"}, near_mark + "\r\nnear.b64\r\n");
+        EXPECT_EQ(close_by.status, 0) << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("near.b64")), "YWJj") << piped;
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::set<std::string>{"src", near_mark, "out.b64", "back", "near.b64"}))
+            << piped;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, UnicodeNames, ::testing::ValuesIn(both_programs),
                          [](const auto& test_case) { return program_stem(test_case.param); });
 

@@ -111,6 +111,34 @@ bool read_typed_line(HANDLE console) {
     return typed_length > 0;
 }
 
+// Answers through a pipe or from a file may begin with a byte-order mark,
+// as several Windows tools write one; it is part of no name, so one at the
+// very start of standard input is dropped. The bytes read while looking
+// for it are handed out before any others.
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+unsigned char lead_bytes[sizeof byte_order_mark];
+// Invariant: lead_pos <= lead_length <= sizeof lead_bytes.
+std::size_t lead_pos = 0;
+std::size_t lead_length = 0;
+bool lead_checked = false;
+
+// Reads one byte at a time while the bytes are the mark's, so that no byte
+// after the first that differs is taken from a pipe.
+void drop_byte_order_mark(HANDLE input) {
+    lead_checked = true;
+    while (lead_length < sizeof byte_order_mark) {
+        DWORD got = 0;
+        if (!::ReadFile(input, lead_bytes + lead_length, 1, &got, nullptr) || got == 0) {
+            return;
+        }
+        ++lead_length;
+        if (lead_bytes[lead_length - 1] != byte_order_mark[lead_length - 1]) {
+            return;
+        }
+    }
+    lead_length = 0;
+}
+
 HANDLE handle_of(ConsoleSink sink) {
     return ::GetStdHandle(sink == ConsoleSink::standard_error ? STD_ERROR_HANDLE
                                                               : STD_OUTPUT_HANDLE);
@@ -138,8 +166,9 @@ void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count)
     write_as_utf8(output, text, count);
 }
 
-// A pipe or a file gives its bytes as they are; ReadFile ends them with
-// a read of nothing or ERROR_BROKEN_PIPE.
+// A pipe or a file gives its bytes as they are, but for a byte-order mark
+// at their start; ReadFile ends them with a read of nothing or
+// ERROR_BROKEN_PIPE.
 std::size_t read_console_bytes(unsigned char* buffer, std::size_t size) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (typed_pos == typed_length && is_console(input) && !read_typed_line(input)) {
@@ -149,6 +178,16 @@ std::size_t read_console_bytes(unsigned char* buffer, std::size_t size) {
         const std::size_t count = size < typed_length - typed_pos ? size : typed_length - typed_pos;
         std::memcpy(buffer, typed_bytes + typed_pos, count);
         typed_pos += count;
+        return count;
+    }
+    if (!lead_checked) {
+        drop_byte_order_mark(input);
+    }
+    if (lead_pos < lead_length) {
+        const std::size_t count = size < lead_length - lead_pos ? size : lead_length - lead_pos;
+        std::memcpy(buffer, lead_bytes + lead_pos, count);
+        lead_pos += count;
+        assert(lead_pos <= lead_length);
         return count;
     }
     DWORD got = 0;
