@@ -19,51 +19,49 @@ bool is_console(HANDLE handle) {
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// Console output: decoded a part at a time into UTF-16. A character cut by
-// the end of one write is finished by the next.
+// Console output, decoded a part at a time: to a console window as UTF-16,
+// to a pipe or a file as UTF-8 again, so that what is not valid UTF-8 there
+// (bytes of a typed name, a lone surrogate of a name from the command line)
+// is U+FFFD as on the screen, never passed on. A character cut by the end
+// of one write is finished by the next.
 ScreenDecoder screen_decoder;
+ScreenDecoder text_decoder;
 constexpr std::size_t screen_part_size = 4096;
 wchar_t screen_part[screen_part_size];
-
-void write_to_console(HANDLE console, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        std::size_t used = 0;
-        const std::size_t units =
-            decode_for_screen(screen_decoder, bytes, count, screen_part, screen_part_size, used);
-        bytes += used;
-        count -= used;
-        std::size_t done = 0;
-        while (done < units) {
-            DWORD written = 0;
-            if (!::WriteConsoleW(console, screen_part + done, static_cast<DWORD>(units - done),
-                                 &written, nullptr) ||
-                written == 0) {
-                return;  // nowhere left to tell it
-            }
-            done += written;
-        }
-    }
-}
-
-// A pipe or a file: the same decoding, made UTF-8 again, so that what is
-// not valid UTF-8 there (bytes of a typed name, a lone surrogate of a name
-// from the command line) is U+FFFD as on the screen, never passed on.
-ScreenDecoder text_decoder;
 char text_part[screen_part_size * utf8_per_wide_unit];
 
-void write_as_utf8(HANDLE output, const unsigned char* bytes, std::size_t count) {
+bool put_on_console(HANDLE console, std::size_t units) {
+    std::size_t done = 0;
+    while (done < units) {
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, screen_part + done, static_cast<DWORD>(units - done),
+                             &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool put_as_utf8(HANDLE output, std::size_t units) {
+    // Fits: each unit takes at most utf8_per_wide_unit bytes.
+    const std::size_t length = wide_to_utf8(screen_part, units, text_part, sizeof text_part);
+    assert(length <= sizeof text_part);
+    // The line ends are CR LF already.
+    return write_to_handle(output, reinterpret_cast<const unsigned char*>(text_part), length,
+                           false);
+}
+
+void write_decoded(HANDLE output, bool console, const unsigned char* bytes, std::size_t count) {
+    ScreenDecoder& decoder = console ? screen_decoder : text_decoder;
     while (count > 0) {
         std::size_t used = 0;
         const std::size_t units =
-            decode_for_screen(text_decoder, bytes, count, screen_part, screen_part_size, used);
+            decode_for_screen(decoder, bytes, count, screen_part, screen_part_size, used);
         bytes += used;
         count -= used;
-        // Fits: each unit takes at most utf8_per_wide_unit bytes.
-        const std::size_t length = wide_to_utf8(screen_part, units, text_part, sizeof text_part);
-        assert(length <= sizeof text_part);
-        // The line ends are CR LF already.
-        if (!write_to_handle(output, reinterpret_cast<const unsigned char*>(text_part), length,
-                             false)) {
+        if (!(console ? put_on_console(output, units) : put_as_utf8(output, units))) {
             return;  // nowhere left to tell it
         }
     }
@@ -158,12 +156,7 @@ bool console_output_keeps_data() {
 // Standard output and error are text: "\n" goes out as CR LF.
 void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count) {
     const HANDLE output = handle_of(sink);
-    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
-    if (is_console(output)) {
-        write_to_console(output, text, count);
-        return;
-    }
-    write_as_utf8(output, text, count);
+    write_decoded(output, is_console(output), reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
 // A pipe or a file gives its bytes as they are, but for a byte-order mark
