@@ -501,7 +501,7 @@ TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
 // A surrogate without its partner can be in a Windows command line, but
 // not in UTF-8: such a name opens no file, though a file exists whose name
 // has U+FFFD in its place. The console text names it with one U+FFFD for
-// the surrogate, as UTF-8 has no form for it.
+// the surrogate, as UTF-8 has no form for it, in a file as in a pipe.
 TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
     write_unicode_file(dir.file("a\uFFFDb"), "replacement");
     write_unicode_file(dir.file("src"), "abc");
@@ -509,9 +509,13 @@ TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
     for (const bool as_input : {true, false}) {
         const std::wstring line = L"\"" + wide_text(GetParam()) + L"\" -e -q " +
                                   (as_input ? lone + L" out" : L"src " + lone);
-        const RunResult result = run_with_wide_line(GetParam(), line, "", dir.path());
-        EXPECT_EQ(result.status, 1) << as_input;
-        EXPECT_EQ(result.output, banner() + " ERROR, CANNOT OPEN a\uFFFDb\n") << as_input;
+        const RunResult to_file = run_with_wide_line(GetParam(), line, "", dir.path());
+        EXPECT_EQ(to_file.status, 1) << as_input;
+        EXPECT_EQ(to_file.output, banner() + " ERROR, CANNOT OPEN a\uFFFDb\n") << as_input;
+        Child child = start_with_wide_line(GetParam(), line, dir.path());
+        const RunResult to_pipe = finish_program(child);
+        EXPECT_EQ(to_pipe.status, 1) << as_input;
+        EXPECT_EQ(to_pipe.raw_output, to_file.raw_output) << as_input;
     }
     EXPECT_EQ(read_unicode_file(dir.file("a\uFFFDb")), "replacement");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a\uFFFDb", "src"}));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/run_program.h"
 
 namespace quadrix::test {
@@ -39,5 +40,11 @@ bool start_with_wide_line(const std::wstring& program, std::wstring line,
 // name first, split by the program itself.
 RunResult run_with_wide_line(const std::string& program, const std::wstring& line,
                              const std::string& input, const std::string& folder);
+
+// start_program with the whole command line given as UTF-16: standard
+// output on a pipe (of one page when `small_pipe`), standard input at its
+// end at once.
+Child start_with_wide_line(const std::string& program, const std::wstring& line,
+                           const std::string& folder, bool small_pipe = false);
 
 }  // namespace quadrix::test
