@@ -16,7 +16,8 @@ int wmain(int argc, wchar_t** argv) {
     const quadrix::BulkKernel* const kernel = quadrix::program_kernel();
     quadrix::open_standard_descriptors();
     static quadrix::RunState state;
-    quadrix::end_process(quadrix::run_quadrix(state, argc, quadrix::utf8_arguments(argc, argv), kernel));
+    char** const arguments = quadrix::utf8_arguments(argc, argv);
+    quadrix::end_process(quadrix::run_quadrix(state, argc, arguments, kernel));
 }
 #else
 int main(int argc, char** argv) {

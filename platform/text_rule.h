@@ -1,5 +1,6 @@
 // How a stream opened in text mode ("r") treats carriage returns and the
-// end-of-text mark (byte 26). The two programs differ only in this rule.
+// end-of-text mark (byte 26). The two programs' streams differ only in this
+// rule (their command lines differ too: platform/argument_split.h).
 #pragma once
 
 namespace quadrix {

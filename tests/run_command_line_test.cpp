@@ -32,8 +32,28 @@ void PrintTo(const ScreenCase& test_case, std::ostream* out) {
 
 class Screens : public ::testing::TestWithParam<ScreenCase> {};
 
+// Whether `program` gets each of `arguments` as given. quadrix16.exe
+// splits its own command line, in which an empty pair of quotes is no
+// argument at all (WindowsRuns.EachProgramSplitsItsCommandLineByItsOwnRules).
+bool takes_as_given(const std::string& program, const std::vector<std::string>& arguments) {
+#if defined(_WIN32)
+    for (const std::string& argument : arguments) {
+        if (argument.empty() && program == quadrix16_program) {
+            return false;
+        }
+    }
+#else
+    static_cast<void>(program);
+    static_cast<void>(arguments);
+#endif
+    return true;
+}
+
 TEST_P(Screens, ShowTheHelpPagesAfterTheirMessage) {
     for (const std::string& program : both_programs) {
+        if (!takes_as_given(program, GetParam().arguments)) {
+            continue;
+        }
         ScratchDir dir;
         const RunResult result = run_program(program, GetParam().arguments, "\n", dir.path());
         EXPECT_EQ(result.status, GetParam().status) << program_label(program);

@@ -201,6 +201,46 @@ TEST_F(WindowsRuns, AFolderIsNoInput) {
     }
 }
 
+// Each program takes its own command line apart by its own platform's
+// rules: quadrix.exe by the C runtime's (a quoted piece joins the text
+// beside it, an empty pair of quotes is an empty argument), quadrix16.exe
+// by the 16-bit ones (each quote ends a word, an empty pair gives nothing).
+TEST_F(WindowsRuns, EachProgramSplitsItsCommandLineByItsOwnRules) {
+    const std::string first = random_bytes(100, 55);
+    const std::string joined = random_bytes(200, 56);
+    write_file(dir.file("a"), first);
+    write_file(dir.file("ab c"), joined);
+    // a"b c": the name "ab c" to quadrix.exe, which asks for the output;
+    // the names "a" and "b c" to quadrix16.exe.
+    const std::wstring pieces = L" -e -q a\"b c\"";
+    const RunResult runtime = run_with_wide_line(
+        quadrix_program, wide_text(quadrix_program) + pieces, "o32\r\n", dir.path());
+    EXPECT_EQ(runtime.status, 0);
+    EXPECT_EQ(runtime.output, banner() + "\n\nEnter the output file name: ");
+    EXPECT_EQ(read_file(dir.file("o32")), host_text(reference_encode(joined)));
+    const RunResult own = run_with_wide_line(
+        quadrix16_program, wide_text(quadrix16_program) + pieces, "o16\r\n", dir.path());
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.output, banner());
+    EXPECT_EQ(read_file(dir.file("b c")), host_text(reference_encode(first)));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a", "ab c", "o32", "b c"}));
+
+    // "": an empty argument, which quadrix.exe cannot process; nothing at
+    // all to quadrix16.exe.
+    const std::wstring empty = L" -e -q \"\" a out";
+    const RunResult refused = run_with_wide_line(
+        quadrix_program, L"\"" + wide_text(quadrix_program) + L"\"" + empty, "\r\n", dir.path());
+    EXPECT_EQ(refused.status, 98);
+    EXPECT_EQ(refused.output,
+              banner() + "\n\n Error in options/arguements, cannot process .\n" + help_pages());
+    EXPECT_FALSE(file_exists(dir.file("out")));
+    const RunResult taken = run_with_wide_line(
+        quadrix16_program, L"\"" + wide_text(quadrix16_program) + L"\"" + empty, "", dir.path());
+    EXPECT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.output, banner());
+    EXPECT_EQ(read_file(dir.file("out")), host_text(reference_encode(first)));
+}
+
 // Unicode names. Each of these was once passed through the ANSI code page,
 // which maps what it cannot hold to a look-alike or to "?".
 const std::string full_width_b = "\uFF42";             // ｂ
@@ -436,7 +476,8 @@ TEST_P(UnicodeNames, NamesTypedThroughAPipeAreUtf8) {
 
 // Bytes that are not UTF-8 name no file: they are never mapped to a
 // replacement character or read in a code page, even where a file of such
-// a name exists.
+// a name exists. The console text written to a file stays UTF-8: each such
+// byte is a U+FFFD there.
 TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
     write_unicode_file(dir.file("\uFFFD.txt"), "replacement");
     write_unicode_file(dir.file("\u00FF.txt"), "latin-1");
@@ -447,52 +488,82 @@ TEST_P(UnicodeNames, ATypedNameThatIsNotUtf8OpensNothing) {
     EXPECT_EQ(input.status, 1);
     EXPECT_EQ(input.output,
               banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: " +
-                  " ERROR, CANNOT OPEN \xFF.txt\n");
+                  " ERROR, CANNOT OPEN \uFFFD.txt\n");
 
     const RunResult output =
         run_with_piped_answers(GetParam(), {"-e", "-q", "\uFFFD.txt"}, "o\xE9.b64\r\n", dir.path());
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.output,
-              banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\xE9.b64\n");
+              banner() + "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN o\uFFFD.b64\n");
     EXPECT_EQ(names_in(dir.path()), before);
 }
 
 // A surrogate without its partner can be in a Windows command line, but
 // not in UTF-8: such a name opens no file, though a file exists whose name
-// has U+FFFD in its place, and it is shown in the form it is held in.
+// has U+FFFD in its place. The console text names it with one U+FFFD for
+// the surrogate, as UTF-8 has no form for it, in a file as in a pipe.
 TEST_P(UnicodeNames, ALoneSurrogateOnTheCommandLineNamesNoFile) {
     write_unicode_file(dir.file("a\uFFFDb"), "replacement");
     write_unicode_file(dir.file("src"), "abc");
     const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L"b";
-    const std::string held =
-        "a\xED\xA0\x80"
-        "b";
     for (const bool as_input : {true, false}) {
-        ScratchDir io;
-        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const HANDLE out = ::CreateFileW(wide_text(io.file("stdout")).c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                         CREATE_ALWAYS, 0, nullptr);
-        const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        &inherited, OPEN_EXISTING, 0, nullptr);
         const std::wstring line = L"\"" + wide_text(GetParam()) + L"\" -e -q " +
                                   (as_input ? lone + L" out" : L"src " + lone);
-        PROCESS_INFORMATION started{};
-        DWORD status = 0;
-        ASSERT_TRUE(start_with_wide_line(wide_text(GetParam()), line, wide_text(dir.path()), in,
-                                         out, started));
-        ASSERT_EQ(::WaitForSingleObject(started.hProcess, INFINITE), WAIT_OBJECT_0);
-        ASSERT_TRUE(::GetExitCodeProcess(started.hProcess, &status));
-        ::CloseHandle(started.hProcess);
-        ::CloseHandle(in);
-        ::CloseHandle(out);
-        EXPECT_EQ(status, 1u) << as_input;
-        EXPECT_EQ(lines_of_host_text(read_file(io.file("stdout"))),
-                  banner() + " ERROR, CANNOT OPEN " + held + "\n")
-            << as_input;
+        const RunResult to_file = run_with_wide_line(GetParam(), line, "", dir.path());
+        EXPECT_EQ(to_file.status, 1) << as_input;
+        EXPECT_EQ(to_file.output, banner() + " ERROR, CANNOT OPEN a\uFFFDb\n") << as_input;
+        Child child = start_with_wide_line(GetParam(), line, dir.path());
+        const RunResult to_pipe = finish_program(child);
+        EXPECT_EQ(to_pipe.status, 1) << as_input;
+        EXPECT_EQ(to_pipe.raw_output, to_file.raw_output) << as_input;
     }
     EXPECT_EQ(read_unicode_file(dir.file("a\uFFFDb")), "replacement");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a\uFFFDb", "src"}));
+}
+
+// Several Windows tools begin a text with a byte-order mark (U+FEFF). One
+// at the very start of answers through a pipe or from a file belongs to no
+// name and is dropped; a second one, or bytes that only begin like it, are
+// the name's own.
+TEST_P(UnicodeNames, AByteOrderMarkBeforeTheAnswersIsDropped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string bytes = random_bytes(100, 74);
+    write_unicode_file(dir.file("src"), bytes);
+    // U+FEC9 is EF BB 89: its first two bytes are the mark's.
+    const std::string near_mark = "\uFEC9.txt";
+    write_unicode_file(dir.file(near_mark), "abc");
+    for (const bool piped : {true, false}) {
+        const auto answer = [&](const std::vector<std::string>& arguments,
+                                const std::string& typed) {
+            return piped ? run_with_piped_answers(GetParam(), arguments, typed, dir.path())
+                         : run(arguments, typed);
+        };
+        const RunResult both = answer({"-e", "-q"}, mark + "src\r\nout.b64\r\n");
+        EXPECT_EQ(both.status, 0) << piped;
+        EXPECT_EQ(both.output,
+                  banner() + "\n\nEnter the input file name: " + "\n\nEnter the output file name: ")
+            << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("out.b64")), host_text(reference_encode(bytes)))
+            << piped;
+
+        const RunResult output = answer({"-d", "-q", "out.b64"}, mark + "back\r\n");
+        EXPECT_EQ(output.status, 0) << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("back")), bytes) << piped;
+
+        const RunResult second = answer({"-e", "-q"}, mark + mark + "src\r\nout2\r\n");
+        EXPECT_EQ(second.status, 1) << piped;
+        EXPECT_EQ(second.output,
+                  banner() + "\n\nEnter the input file name: " +
+                      "\n\nEnter the output file name: " + " ERROR, CANNOT OPEN \uFEFFsrc\n")
+            << piped;
+
+        const RunResult close_by = answer({"-e", "-q"}, near_mark + "\r\nnear.b64\r\n");
+        EXPECT_EQ(close_by.status, 0) << piped;
+        EXPECT_EQ(read_unicode_file(dir.file("near.b64")), "YWJj") << piped;
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::set<std::string>{"src", near_mark, "out.b64", "back", "near.b64"}))
+            << piped;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UnicodeNames, ::testing::ValuesIn(both_programs),

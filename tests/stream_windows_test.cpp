@@ -207,7 +207,9 @@ TEST(WindowsUnicode, ConsoleTextIsDecodedWhereverItIsCut) {
         {"plain\n", L"plain\r\n"},
         {"  1026\r\b", L"  1026\r\b"},
         {"\u00E9\u65E5\U0001F600\uFF0D", L"\u00E9\u65E5\U0001F600\uFF0D"},
-        // Each byte outside a valid sequence, and each cut sequence, shows as U+FFFD.
+        // Each byte outside a valid sequence, each cut sequence, and each
+        // surrogate (a lone one of a name is held in its 3-byte form)
+        // shows as one U+FFFD.
         {"a\xFF"
          "b",
          L"a\uFFFD"
@@ -217,7 +219,16 @@ TEST(WindowsUnicode, ConsoleTextIsDecodedWhereverItIsCut) {
          L"\uFFFD"
          L"x"},
         {"\xC0\xAE", L"\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"\xED\xA0\x80", L"\uFFFD"},
+        {"a\xED\xBF\xBF\xED\xA0\x80"
+         "b",
+         L"a\uFFFD\uFFFD"
+         L"b"},
+        {"\xED\xB0"
+         "x",
+         L"\uFFFD"
+         L"x"},
+        {"\xED\x9F\xBF", L"\uD7FF"},
         {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"\xE6\n", L"\uFFFD\r\n"},
     };

@@ -1,8 +1,11 @@
 #include "platform/windows/command_line.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/argument_split.h"
 #include "platform/windows/unicode.h"
 
 namespace quadrix {
@@ -15,9 +18,12 @@ constexpr std::size_t argument_bytes_size = (utf8_per_wide_unit + 1) * wide_path
 char argument_bytes[argument_bytes_size];
 char* argument_vector[wide_path_size + 1];
 
-}  // namespace
+// Not from a Windows command line: nothing is cut or dropped.
+[[noreturn]] void refuse_command_line() {
+    std::_Exit(98);
+}
 
-char** utf8_arguments(int argc, wchar_t** wide) {
+int convert_split_arguments(int argc, wchar_t** wide) {
     std::size_t used = 0;
     int count = 0;
     for (; count < argc && wide[count] != nullptr; ++count) {
@@ -28,14 +34,39 @@ char** utf8_arguments(int argc, wchar_t** wide) {
                 ? wide_to_utf8(wide[count], units, argument_bytes + used, room - 1)
                 : room;
         if (length >= room) {
-            // Not from a Windows command line: nothing is cut or dropped.
-            std::_Exit(98);
+            refuse_command_line();
         }
         argument_vector[count] = argument_bytes + used;
         argument_bytes[used + length] = '\0';
         used += length + 1;
     }
     argument_vector[count] = nullptr;
+    return count;
+}
+
+// The whole command line as UTF-8, split in place.
+int split_command_line() {
+    const wchar_t* const line = ::GetCommandLineW();
+    const std::size_t units = std::wcslen(line);
+    const std::size_t length = wide_to_utf8(line, units, argument_bytes, argument_bytes_size - 1);
+    if (length >= argument_bytes_size) {
+        refuse_command_line();
+    }
+    argument_bytes[length] = '\0';
+    const int count = split_by_quote_ends_word(argument_bytes, argument_vector,
+                                               sizeof argument_vector / sizeof argument_vector[0]);
+    if (count < 0) {
+        refuse_command_line();
+    }
+    return count;
+}
+
+}  // namespace
+
+char** utf8_arguments(int& argc, wchar_t** wide) {
+    argc = host_argument_rule == ArgumentRule::quote_ends_word
+               ? split_command_line()
+               : convert_split_arguments(argc, wide);
     return argument_vector;
 }
 

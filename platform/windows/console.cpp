@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/console_host.h"
@@ -18,28 +19,50 @@ bool is_console(HANDLE handle) {
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
-// Console output: decoded a part at a time into UTF-16. A character cut by
-// the end of one write is finished by the next.
+// Console output, decoded a part at a time: to a console window as UTF-16,
+// to a pipe or a file as UTF-8 again, so that what is not valid UTF-8 there
+// (bytes of a typed name, a lone surrogate of a name from the command line)
+// is U+FFFD as on the screen, never passed on. A character cut by the end
+// of one write is finished by the next.
 ScreenDecoder screen_decoder;
+ScreenDecoder text_decoder;
 constexpr std::size_t screen_part_size = 4096;
 wchar_t screen_part[screen_part_size];
+char text_part[screen_part_size * utf8_per_wide_unit];
 
-void write_to_console(HANDLE console, const unsigned char* bytes, std::size_t count) {
+bool put_on_console(HANDLE console, std::size_t units) {
+    std::size_t done = 0;
+    while (done < units) {
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, screen_part + done, static_cast<DWORD>(units - done),
+                             &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool put_as_utf8(HANDLE output, std::size_t units) {
+    // Fits: each unit takes at most utf8_per_wide_unit bytes.
+    const std::size_t length = wide_to_utf8(screen_part, units, text_part, sizeof text_part);
+    assert(length <= sizeof text_part);
+    // The line ends are CR LF already.
+    return write_to_handle(output, reinterpret_cast<const unsigned char*>(text_part), length,
+                           false);
+}
+
+void write_decoded(HANDLE output, bool console, const unsigned char* bytes, std::size_t count) {
+    ScreenDecoder& decoder = console ? screen_decoder : text_decoder;
     while (count > 0) {
         std::size_t used = 0;
         const std::size_t units =
-            decode_for_screen(screen_decoder, bytes, count, screen_part, screen_part_size, used);
+            decode_for_screen(decoder, bytes, count, screen_part, screen_part_size, used);
         bytes += used;
         count -= used;
-        std::size_t done = 0;
-        while (done < units) {
-            DWORD written = 0;
-            if (!::WriteConsoleW(console, screen_part + done, static_cast<DWORD>(units - done),
-                                 &written, nullptr) ||
-                written == 0) {
-                return;  // nowhere left to tell it
-            }
-            done += written;
+        if (!(console ? put_on_console(output, units) : put_as_utf8(output, units))) {
+            return;  // nowhere left to tell it
         }
     }
 }
@@ -86,6 +109,34 @@ bool read_typed_line(HANDLE console) {
     return typed_length > 0;
 }
 
+// Answers through a pipe or from a file may begin with a byte-order mark,
+// as several Windows tools write one; it is part of no name, so one at the
+// very start of standard input is dropped. The bytes read while looking
+// for it are handed out before any others.
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+unsigned char lead_bytes[sizeof byte_order_mark];
+// Invariant: lead_pos <= lead_length <= sizeof lead_bytes.
+std::size_t lead_pos = 0;
+std::size_t lead_length = 0;
+bool lead_checked = false;
+
+// Reads one byte at a time while the bytes are the mark's, so that no byte
+// after the first that differs is taken from a pipe.
+void drop_byte_order_mark(HANDLE input) {
+    lead_checked = true;
+    while (lead_length < sizeof byte_order_mark) {
+        DWORD got = 0;
+        if (!::ReadFile(input, lead_bytes + lead_length, 1, &got, nullptr) || got == 0) {
+            return;
+        }
+        ++lead_length;
+        if (lead_bytes[lead_length - 1] != byte_order_mark[lead_length - 1]) {
+            return;
+        }
+    }
+    lead_length = 0;
+}
+
 HANDLE handle_of(ConsoleSink sink) {
     return ::GetStdHandle(sink == ConsoleSink::standard_error ? STD_ERROR_HANDLE
                                                               : STD_OUTPUT_HANDLE);
@@ -105,16 +156,12 @@ bool console_output_keeps_data() {
 // Standard output and error are text: "\n" goes out as CR LF.
 void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count) {
     const HANDLE output = handle_of(sink);
-    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
-    if (is_console(output)) {
-        write_to_console(output, text, count);
-        return;
-    }
-    write_to_handle(output, text, count, true);
+    write_decoded(output, is_console(output), reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
-// A pipe or a file gives its bytes as they are; ReadFile ends them with
-// a read of nothing or ERROR_BROKEN_PIPE.
+// A pipe or a file gives its bytes as they are, but for a byte-order mark
+// at their start; ReadFile ends them with a read of nothing or
+// ERROR_BROKEN_PIPE.
 std::size_t read_console_bytes(unsigned char* buffer, std::size_t size) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (typed_pos == typed_length && is_console(input) && !read_typed_line(input)) {
@@ -124,6 +171,16 @@ std::size_t read_console_bytes(unsigned char* buffer, std::size_t size) {
         const std::size_t count = size < typed_length - typed_pos ? size : typed_length - typed_pos;
         std::memcpy(buffer, typed_bytes + typed_pos, count);
         typed_pos += count;
+        return count;
+    }
+    if (!lead_checked) {
+        drop_byte_order_mark(input);
+    }
+    if (lead_pos < lead_length) {
+        const std::size_t count = size < lead_length - lead_pos ? size : lead_length - lead_pos;
+        std::memcpy(buffer, lead_bytes + lead_pos, count);
+        lead_pos += count;
+        assert(lead_pos <= lead_length);
         return count;
     }
     DWORD got = 0;

@@ -63,9 +63,10 @@ bool start_sequence(ScreenDecoder& decoder, unsigned lead) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         decoder.needed = 2;
         decoder.code_point = lead & 0x0F;
-        // No overlong forms, and no surrogates (ED A0..BF).
+        // No overlong forms. A surrogate (ED A0..BF xx) is taken whole,
+        // and shown as one replacement: it is the form a lone surrogate of
+        // a Windows name is held in, one unit that is not valid.
         decoder.lowest = lead == 0xE0 ? 0xA0 : 0x80;
-        decoder.highest = lead == 0xED ? 0x9F : 0xBF;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         decoder.needed = 3;
         decoder.code_point = lead & 0x07;
@@ -121,7 +122,8 @@ std::size_t decode_for_screen(ScreenDecoder& decoder, const unsigned char* bytes
             decoder.highest = 0xBF;
             ++at;
             if (--decoder.needed == 0) {
-                written += put_unit(decoder.code_point, wide + written);
+                const bool surrogate = decoder.code_point >= 0xD800 && decoder.code_point <= 0xDFFF;
+                written += put_unit(surrogate ? replacement : decoder.code_point, wide + written);
             }
             continue;
         }

@@ -26,9 +26,11 @@ std::size_t wide_to_utf8(const wchar_t* wide, std::size_t count, char* out, std:
 // The most UTF-8 bytes one UTF-16 unit can become.
 inline constexpr std::size_t utf8_per_wide_unit = 3;
 
-// Decoding UTF-8 for the screen, a piece at a time: a sequence cut by the
+// Decoding UTF-8 for the console, a piece at a time: a sequence cut by the
 // end of one piece is finished with the next. Each byte that is not part
-// of a valid sequence shows as U+FFFD.
+// of a valid sequence, each sequence cut short, and each surrogate (the
+// 3-byte form wide_to_utf8 keeps a lone one in) shows as one U+FFFD. The
+// screen takes the result as UTF-16; a pipe or a file as UTF-8 again.
 struct ScreenDecoder {
     unsigned code_point = 0;      // the bits of the sequence so far
     int needed = 0;               // continuation bytes still to come; 0 between characters

@@ -21,17 +21,23 @@ bool read_some(Child& child) {
 
 Child start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& folder, const ChildOptions& options) {
-    Child child;
     if (options.file_size_limit != 0 || options.unprivileged ||
         !options.closed_descriptors.empty() || options.standard_input >= 0 ||
         options.standard_output >= 0) {
         ADD_FAILURE() << "a file size limit, user 65534 and descriptors are POSIX's";
-        return child;
+        return {};
     }
+    return start_with_wide_line(program, wide_text(command_line(program, arguments)), folder,
+                                options.small_pipe);
+}
+
+Child start_with_wide_line(const std::string& program, const std::wstring& line,
+                           const std::string& folder, bool small_pipe) {
+    Child child;
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
-    if (!::CreatePipe(&read_end, &write_end, &inherited, options.small_pipe ? 4096 : 0)) {
+    if (!::CreatePipe(&read_end, &write_end, &inherited, small_pipe ? 4096 : 0)) {
         ADD_FAILURE() << "cannot make a pipe";
         return child;
     }
@@ -39,7 +45,8 @@ Child start_program(const std::string& program, const std::vector<std::string>& 
     const HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
     PROCESS_INFORMATION started{};
-    if (!start_with_handles(program, arguments, folder, input, write_end, started)) {
+    if (!start_with_wide_line(wide_text(program), line, wide_text(folder), input, write_end,
+                              started)) {
         ::CloseHandle(read_end);
     } else {
         child.process = started.hProcess;

@@ -1,11 +1,16 @@
 // Starting a program on Windows: its command line, quoted the way the
-// runtime's argument splitting takes it apart again.
+// runtime's argument splitting takes it apart again. quadrix16.exe splits
+// by its own rules, which give the same words back but for an empty one
+// (no argument there) and backslashes right before a quote.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/run_program.h"
 
 namespace quadrix::test {
 
@@ -30,5 +35,16 @@ bool start_with_handles(const std::string& program, const std::vector<std::strin
 bool start_with_wide_line(const std::wstring& program, std::wstring line,
                           const std::wstring& folder, HANDLE input, HANDLE output,
                           PROCESS_INFORMATION& started);
+
+// run_program with the whole command line given as UTF-16, the program's
+// name first, split by the program itself.
+RunResult run_with_wide_line(const std::string& program, const std::wstring& line,
+                             const std::string& input, const std::string& folder);
+
+// start_program with the whole command line given as UTF-16: standard
+// output on a pipe (of one page when `small_pipe`), standard input at its
+// end at once.
+Child start_with_wide_line(const std::string& program, const std::wstring& line,
+                           const std::string& folder, bool small_pipe = false);
 
 }  // namespace quadrix::test

@@ -11,6 +11,11 @@ namespace quadrix::test {
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& input, const std::string& folder) {
+    return run_with_wide_line(program, wide_text(command_line(program, arguments)), input, folder);
+}
+
+RunResult run_with_wide_line(const std::string& program, const std::wstring& line,
+                             const std::string& input, const std::string& folder) {
     ScratchDir io;
     const std::string in_path = io.file("stdin");
     const std::string out_path = io.file("stdout");
@@ -25,7 +30,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     RunResult result;
     PROCESS_INFORMATION started{};
     if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-        start_with_handles(program, arguments, folder, in, out, started)) {
+        start_with_wide_line(wide_text(program), line, wide_text(folder), in, out, started)) {
         DWORD status = 0;
         if (::WaitForSingleObject(started.hProcess, INFINITE) == WAIT_OBJECT_0 &&
             ::GetExitCodeProcess(started.hProcess, &status)) {
