@@ -103,14 +103,6 @@ constexpr unsigned group_byte(std::uint32_t group, int place) {
     return (group >> byte_shift(place)) & 0xFFu;
 }
 
-// Writes the group's three bytes to out[0, 3). Written out one by one, not
-// as a loop, so that the compiler merges the stores of the last two.
-inline void put_group_bytes(std::uint32_t group, unsigned char* out) {
-    out[0] = static_cast<unsigned char>(group_byte(group, 0));
-    out[1] = static_cast<unsigned char>(group_byte(group, 1));
-    out[2] = static_cast<unsigned char>(group_byte(group, 2));
-}
-
 // Tie the layout down where the compiler can check it.
 static_assert(group_of_bytes(0xFF, 0, 0) == group_of_values(63, 48, 0, 0));
 static_assert(group_of_bytes(0, 0xFF, 0) == group_of_values(0, 15, 60, 0));
