@@ -144,7 +144,7 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
     }
 }
 
-TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
         GTEST_SKIP() << missing;
     }
@@ -162,7 +162,7 @@ TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     }
 }
 
-TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+TEST_F(HostFaults, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
     if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
         GTEST_SKIP() << missing;
     }
