@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -231,6 +232,34 @@ TEST_P(BulkPath, CharactersOutsideTheAlphabetAtEveryPosition) {
     }
 }
 
+// A byte 26 ends the text for quadrix16's text rule wherever it falls
+// among the characters a kernel takes in one step: at every place of 64
+// running characters (the portable gather's round, four AVX2 blocks) of
+// text with blanks inside the groups at random, where the kernels hold or
+// gather characters rather than take whole groups.
+TEST_P(BulkPath, AByte26EndsTheTextAtEveryPlaceOfARound) {
+    std::mt19937 random(41);
+    std::string noisy;
+    for (const char c : reference_encode(random_bytes(3000, 41))) {
+        noisy += c;
+        if (random() % 5 == 0) {
+            noisy += ' ';
+        }
+    }
+    for (std::size_t pos = 3000; pos < 3000 + 64; ++pos) {
+        std::string cut = noisy;
+        cut.insert(pos, "\x1a");
+        const RunSetup setup = {'d', TextRule::drop_every_cr_end_at_26, stream_buffer_size,
+                                stream_buffer_size, nullptr};
+        const Outcome bulk = convert(setup, cut, GetParam());
+        ASSERT_EQ(bulk.output, reference_decode(noisy.substr(0, pos))) << "26 at " << pos;
+        expect_same(setup, cut);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 // Text as other tools write it: characters outside the alphabet inside the
 // lines as well as between them. Each shape rewrites the lines of an
 // encoded text (a last line without a line feed included).
@@ -402,6 +431,49 @@ TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
                       reference_decode(used))
                 << "trial " << trial;
         }
+    }
+}
+
+// The kernel's encoders alone, from and into heap spans of exactly the
+// size they read and write (so that a sanitizer sees any byte read or
+// written past either end): every whole number of groups and of full lines
+// of 0 to 3000 bytes, and a few large spans, taken at random offsets of
+// random bytes.
+TEST_P(BulkPath, EncodersReadAndWriteOnlyTheirSpans) {
+    const BulkKernel& kernel = *GetParam();
+    const std::string pool = random_bytes(400000, 23);
+    const auto exact = [](std::size_t size) { return std::make_unique<unsigned char[]>(size); };
+    const auto span_at = [&](std::size_t size) {
+        auto span = exact(size);
+        const std::size_t offset = random_() % (pool.size() - size + 1);
+        std::copy_n(pool.begin() + static_cast<long>(offset), size, span.get());
+        return span;
+    };
+    std::vector<std::size_t> group_counts;
+    for (std::size_t groups = 0; groups <= 1000; ++groups) {
+        group_counts.push_back(groups);
+    }
+    group_counts.insert(group_counts.end(), {15 * 1024 + 1, 33333, 100000});
+    for (const std::size_t groups : group_counts) {
+        const auto in = span_at(3 * groups);
+        const auto out = exact(4 * groups);
+        kernel.encode_groups(in.get(), groups, out.get());
+        std::string expected = reference_encode(std::string(in.get(), in.get() + 3 * groups));
+        expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
+        ASSERT_EQ(std::string(out.get(), out.get() + 4 * groups), expected) << groups << " groups";
+    }
+    std::vector<std::size_t> line_counts;
+    for (std::size_t lines = 0; lines * line_bytes <= 3000; ++lines) {
+        line_counts.push_back(lines);
+    }
+    line_counts.push_back(2222);
+    for (const std::size_t lines : line_counts) {
+        const auto in = span_at(lines * line_bytes);
+        const auto out = exact(lines * line_text_bytes);
+        kernel.encode_lines(in.get(), lines, out.get());
+        ASSERT_EQ(std::string(out.get(), out.get() + lines * line_text_bytes),
+                  reference_encode(std::string(in.get(), in.get() + lines * line_bytes)))
+            << lines << " lines";
     }
 }
 
