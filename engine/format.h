@@ -33,6 +33,22 @@ constexpr ReverseTable make_reverse_table() {
 
 inline constexpr ReverseTable reverse_table = make_reverse_table();
 
+// The table holds each of the 64 characters' value and nothing else.
+constexpr bool reverses_the_alphabet(const ReverseTable& table) {
+    int members = 0;
+    for (unsigned code = 0; code < 256; ++code) {
+        const unsigned value = table.value[code];
+        if (value != not_in_alphabet) {
+            if (value > 63 || static_cast<unsigned char>(alphabet[value]) != code) {
+                return false;
+            }
+            ++members;
+        }
+    }
+    return members == 64;
+}
+static_assert(reverses_the_alphabet(reverse_table));
+
 constexpr bool in_alphabet(unsigned char code) {
     return reverse_table.value[code] != not_in_alphabet;
 }

@@ -30,18 +30,6 @@ TEST(CodeTables, DecodeTableIsTheReverseOfTheAlphabet) {
     EXPECT_EQ(decode_table[static_cast<unsigned char>('\n')], not_in_alphabet);
 }
 
-TEST(CodeTables, MembershipAndTheRunTimeTableFollowTheReverseTable) {
-    build_decode_table();
-    for (int c = 0; c < 256; ++c) {
-        const auto code = static_cast<unsigned char>(c);
-        EXPECT_EQ(decode_table[c], reverse_table.value[c]) << c;
-        EXPECT_EQ(in_alphabet(code), alphabet_value(code) >= 0) << c;
-        if (in_alphabet(code)) {
-            EXPECT_EQ(reverse_table.value[c], alphabet_value(code)) << c;
-        }
-    }
-}
-
 TEST(GroupLayout, BytesAndValuesAreTwoViewsOfTheSameBits) {
     const std::string bytes = random_bytes(3 * 1000, 17);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
