@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <memory>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "engine/bulk_path.h"
@@ -58,7 +57,8 @@ class MemoryConsole {
         std::string text(size, '\0');
         DWORD got = 0;
         EXPECT_NE(::SetFilePointer(file_, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-        EXPECT_TRUE(::ReadFile(file_, text.data(), size, &got, nullptr) && got == size);
+        EXPECT_TRUE(::ReadFile(file_, text.data(), size, &got, nullptr));
+        EXPECT_EQ(got, size);
         return text;
     }
 
@@ -99,22 +99,14 @@ class MemoryConsole {
 };
 #endif
 
+// What a run left: its output file, its console text, its count, whether
+// both closes succeeded, and the run's record.
 struct Outcome {
     std::string output;
     std::string console;
     std::uint64_t count = 0;
-    std::int16_t group[4] = {};
-    std::int16_t group_count = 0;
-    std::int16_t group_bits = 0;
-    std::int16_t at_end = 0;
-    std::int16_t line_column = 0;
-    std::int16_t exit_status = 0;
     bool closed = false;
-
-    auto fields() const {
-        return std::tie(output, console, count, group[0], group[1], group[2], group[3], group_count,
-                        group_bits, at_end, line_column, exit_status, closed);
-    }
+    RunState state;
 };
 
 // The direction, text rule and stream capacities; the kernel is set per run.
@@ -144,25 +136,34 @@ class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
         outcome.count = result.count;
         outcome.closed = result.closed;
         outcome.output = read_file(dir_.file("out"));
-        // Slots behind the ones the last pass filled are read by nothing.
-        std::copy_n(std::begin(state.group), state.group_count, outcome.group);
-        outcome.group_count = state.group_count;
-        outcome.group_bits = state.group_bits;
-        outcome.at_end = state.at_end;
-        outcome.line_column = state.line_column;
-        outcome.exit_status = state.exit_status;
+        outcome.state = state;
         return outcome;
     }
 
-    // Both paths on the same input; the bulk one must match exactly.
+    // Both paths on the same input; the bulk one must match exactly: what
+    // the run left, and the fields of the record the conversion sets, but
+    // the group's slots behind the ones the last pass filled, which nothing
+    // reads.
     void expect_same(const RunSetup& setup, const std::string& input) {
         const Outcome per_value = convert(setup, input, nullptr);
         const Outcome bulk = convert(setup, input, GetParam());
-        ASSERT_TRUE(per_value.fields() == bulk.fields())
-            << "mode " << setup.mode << ", " << input.size() << " bytes, capacities "
-            << setup.input_capacity << "/" << setup.output_capacity << ", bulk output "
-            << bulk.output.size() << " bytes vs " << per_value.output.size() << ", count "
-            << bulk.count << " vs " << per_value.count;
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << setup.mode << ", " << input.size() << " bytes, capacities "
+                     << setup.input_capacity << "/" << setup.output_capacity);
+        ASSERT_EQ(bulk.output, per_value.output);
+        ASSERT_EQ(bulk.console, per_value.console);
+        ASSERT_EQ(bulk.count, per_value.count);
+        ASSERT_EQ(bulk.closed, per_value.closed);
+        const RunState& want = per_value.state;
+        const RunState& got = bulk.state;
+        ASSERT_EQ(got.group_count, want.group_count);
+        for (int slot = 0; slot < want.group_count; ++slot) {
+            ASSERT_EQ(got.group[slot], want.group[slot]) << "slot " << slot;
+        }
+        ASSERT_EQ(got.group_bits, want.group_bits);
+        ASSERT_EQ(got.at_end, want.at_end);
+        ASSERT_EQ(got.line_column, want.line_column);
+        ASSERT_EQ(got.exit_status, want.exit_status);
     }
 
     // Small buffers only for small inputs, to keep the read and write calls few.

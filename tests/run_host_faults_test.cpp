@@ -139,8 +139,8 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
         EXPECT_TRUE(ends_with(result.output, " characters converted.\n")) << mode;
         const std::string written = read_file(dir.file("out"));
         EXPECT_EQ(written.size(), limit) << mode;
-        EXPECT_TRUE(written == expected.substr(0, written.size())) << mode;
-        EXPECT_TRUE(read_file(dir.file("in")) == input) << mode;
+        EXPECT_EQ(written, expected.substr(0, written.size())) << mode;
+        EXPECT_EQ(read_file(dir.file("in")), input) << mode;
     }
 }
 
@@ -224,10 +224,10 @@ TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
     }
     const RunResult result = finish_program(child);
     EXPECT_EQ(result.signal, c.signal);
-    EXPECT_TRUE(read_file(dir.file("in")) == input);
+    EXPECT_EQ(read_file(dir.file("in")), input);
     const std::string written = read_file(dir.file("out"));
     EXPECT_LT(written.size(), expected.size());
-    EXPECT_TRUE(written == expected.substr(0, written.size()));
+    EXPECT_EQ(written, expected.substr(0, written.size()));
 }
 #endif
 
@@ -241,8 +241,8 @@ TEST_P(HostFaultsWithEachKernel, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothi
     close_output(child);
     const RunResult result = finish_program(child);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file(dir.file("in")) == input);
-    EXPECT_TRUE(read_file(dir.file("out")) == expected);
+    EXPECT_EQ(read_file(dir.file("in")), input);
+    EXPECT_EQ(read_file(dir.file("out")), expected);
 }
 
 // Progress counts of a run's console output, in order, and the final count.
