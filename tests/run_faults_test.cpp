@@ -47,11 +47,7 @@ class Faults : public ::testing::Test, protected FaultsFixture {};
 
 // The tests' build set to each kernel this CPU runs, the per-value path
 // included, for the faults that meet the converted values.
-class FaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
-                             protected FaultsFixture {
-  protected:
-    void SetUp() override { program = quadrix_with(GetParam()); }
-};
+using FaultsWithEachKernel = WithEachKernel<FaultsFixture>;
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
                          kernel_test_name);

@@ -66,11 +66,7 @@ class HostFaults : public ::testing::Test, protected HostFaultsFixture {};
 
 // The tests' build set to each kernel this CPU runs, the per-value path
 // included.
-class HostFaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
-                                 protected HostFaultsFixture {
-  protected:
-    void SetUp() override { program = quadrix_with(GetParam()); }
-};
+using HostFaultsWithEachKernel = WithEachKernel<HostFaultsFixture>;
 
 INSTANTIATE_TEST_SUITE_P(Kernels, HostFaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
                          kernel_test_name);
