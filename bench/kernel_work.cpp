@@ -47,15 +47,16 @@ int run(int argc, char** argv) {
     if (argc != 4) {
         return usage();
     }
-    bool known = false;
-    for (const BulkKernel* kernel : bulk_kernels) {
-        known = known || std::string_view(argv[1]) == kernel->name;
-    }
-    const BulkKernel* const kernel = kernel_named(argv[1]);
-    if (!known) {
-        return usage();
+    const BulkKernel* kernel = nullptr;
+    for (const BulkKernel* listed : bulk_kernels) {
+        if (std::string_view(argv[1]) == listed->name) {
+            kernel = listed;
+        }
     }
     if (kernel == nullptr) {
+        return usage();
+    }
+    if (!kernel->runs_here()) {
         std::fprintf(stderr, "this CPU does not run the %s kernel\n", argv[1]);
         return 3;
     }

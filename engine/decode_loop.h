@@ -173,6 +173,14 @@ __attribute__((always_inline)) inline bool take_lines_in_place(const Kernel& ker
 // blocks make no more ready), and ends the step; returns the groups
 // written at `out`. The pending values are counted once, for both packs: a
 // block is ready at held_lag pending, and two at held_lag + block.
+//
+// A branch on how many are ready, not both packs made every time and
+// counted only where ready: in whole runs of AVX2 and SSSE3 on every text
+// the two kept within each other's spread, the branch as fast or a little
+// faster on the noisiest texts, with fewer instructions (bench/NOTES.md,
+// 2027-01-02, the pack policy). Whether a block is ready follows the count
+// of held values, which grows by about the same each step even in random
+// noise, so the branch is well predicted.
 template <class Kernel, class Held>
 __attribute__((always_inline)) inline std::size_t pack_ready_blocks(const Kernel& kernel,
                                                                     Held& held,

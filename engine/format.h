@@ -33,6 +33,22 @@ constexpr ReverseTable make_reverse_table() {
 
 inline constexpr ReverseTable reverse_table = make_reverse_table();
 
+// The table holds each of the 64 characters' value and nothing else.
+constexpr bool reverses_the_alphabet(const ReverseTable& table) {
+    int members = 0;
+    for (unsigned code = 0; code < 256; ++code) {
+        const unsigned value = table.value[code];
+        if (value != not_in_alphabet) {
+            if (value > 63 || static_cast<unsigned char>(alphabet[value]) != code) {
+                return false;
+            }
+            ++members;
+        }
+    }
+    return members == 64;
+}
+static_assert(reverses_the_alphabet(reverse_table));
+
 constexpr bool in_alphabet(unsigned char code) {
     return reverse_table.value[code] != not_in_alphabet;
 }
@@ -101,14 +117,6 @@ constexpr unsigned group_value(std::uint32_t group, int place) {
 
 constexpr unsigned group_byte(std::uint32_t group, int place) {
     return (group >> byte_shift(place)) & 0xFFu;
-}
-
-// Writes the group's three bytes to out[0, 3). Written out one by one, not
-// as a loop, so that the compiler merges the stores of the last two.
-inline void put_group_bytes(std::uint32_t group, unsigned char* out) {
-    out[0] = static_cast<unsigned char>(group_byte(group, 0));
-    out[1] = static_cast<unsigned char>(group_byte(group, 1));
-    out[2] = static_cast<unsigned char>(group_byte(group, 2));
 }
 
 // Tie the layout down where the compiler can check it.

@@ -65,15 +65,7 @@ inline constexpr const BulkKernel* bulk_kernels[] = {&avx2_kernel, &ssse3_kernel
 // path; where a kernel is named, that path is called this.
 inline constexpr std::string_view per_value_path_name = "none";
 
-// The kernel's name; per_value_path_name for null.
-std::string_view kernel_name(const BulkKernel* kernel);
-
 // The first kernel of bulk_kernels that this CPU runs.
 const BulkKernel* fastest_kernel();
-
-// The kernel called `name` when this CPU runs it; null (the per-value
-// path) for per_value_path_name, for a kernel this CPU does not run and for
-// a name that is not in the list.
-const BulkKernel* kernel_named(std::string_view name);
 
 }  // namespace quadrix

@@ -158,7 +158,10 @@ __m128i load_16(const unsigned char* in) {
 
 // A line's four blocks: returns a bit for each place where a block has a
 // character outside the alphabet (the blocks or-ed together), and sets
-// `values` to the blocks' values. A call of its own: inlined into the line
+// `values` to the blocks' values; Ssse3::classify_line turns it into the
+// loop's answer. Or-ing the lanes outside, returned as bits and tested by
+// the caller, ran fewer instructions in the line loop than and-ing the
+// lanes inside or testing here. A call of its own: inlined into the line
 // loop it takes registers the loop needs (16 XMM registers, two-operand
 // forms).
 unsigned classify_line(const unsigned char* in, __m128i (&values)[4]) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "engine/kernel_registry.h"
 #include "engine/run_state.h"
@@ -34,6 +36,9 @@ void open_files(RunState& state);
 // `kernel` where the buffers allow (null: every value pass by pass).
 // Returns the values converted.
 std::uint64_t convert_input(RunState& state, const BulkKernel* kernel);
+static_assert(
+    std::is_same_v<decltype(convert_input(std::declval<RunState&>(), nullptr)), std::uint64_t>,
+    "the count of values converted is 64 bits in every build");
 
 // Closes both streams, the input first, reporting each failed close.
 void close_files(RunState& state);

@@ -12,8 +12,8 @@
 #endif
 
 #include <algorithm>
+#include <memory>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "engine/bulk_path.h"
@@ -57,7 +57,8 @@ class MemoryConsole {
         std::string text(size, '\0');
         DWORD got = 0;
         EXPECT_NE(::SetFilePointer(file_, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-        EXPECT_TRUE(::ReadFile(file_, text.data(), size, &got, nullptr) && got == size);
+        EXPECT_TRUE(::ReadFile(file_, text.data(), size, &got, nullptr));
+        EXPECT_EQ(got, size);
         return text;
     }
 
@@ -98,22 +99,14 @@ class MemoryConsole {
 };
 #endif
 
+// What a run left: its output file, its console text, its count, whether
+// both closes succeeded, and the run's record.
 struct Outcome {
     std::string output;
     std::string console;
     std::uint64_t count = 0;
-    std::int16_t group[4] = {};
-    std::int16_t group_count = 0;
-    std::int16_t group_bits = 0;
-    std::int16_t at_end = 0;
-    std::int16_t line_column = 0;
-    std::int16_t exit_status = 0;
     bool closed = false;
-
-    auto fields() const {
-        return std::tie(output, console, count, group[0], group[1], group[2], group[3], group_count,
-                        group_bits, at_end, line_column, exit_status, closed);
-    }
+    RunState state;
 };
 
 // The direction, text rule and stream capacities; the kernel is set per run.
@@ -143,25 +136,34 @@ class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
         outcome.count = result.count;
         outcome.closed = result.closed;
         outcome.output = read_file(dir_.file("out"));
-        // Slots behind the ones the last pass filled are read by nothing.
-        std::copy_n(std::begin(state.group), state.group_count, outcome.group);
-        outcome.group_count = state.group_count;
-        outcome.group_bits = state.group_bits;
-        outcome.at_end = state.at_end;
-        outcome.line_column = state.line_column;
-        outcome.exit_status = state.exit_status;
+        outcome.state = state;
         return outcome;
     }
 
-    // Both paths on the same input; the bulk one must match exactly.
+    // Both paths on the same input; the bulk one must match exactly: what
+    // the run left, and the fields of the record the conversion sets, but
+    // the group's slots behind the ones the last pass filled, which nothing
+    // reads.
     void expect_same(const RunSetup& setup, const std::string& input) {
         const Outcome per_value = convert(setup, input, nullptr);
         const Outcome bulk = convert(setup, input, GetParam());
-        ASSERT_TRUE(per_value.fields() == bulk.fields())
-            << "mode " << setup.mode << ", " << input.size() << " bytes, capacities "
-            << setup.input_capacity << "/" << setup.output_capacity << ", bulk output "
-            << bulk.output.size() << " bytes vs " << per_value.output.size() << ", count "
-            << bulk.count << " vs " << per_value.count;
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << setup.mode << ", " << input.size() << " bytes, capacities "
+                     << setup.input_capacity << "/" << setup.output_capacity);
+        ASSERT_EQ(bulk.output, per_value.output);
+        ASSERT_EQ(bulk.console, per_value.console);
+        ASSERT_EQ(bulk.count, per_value.count);
+        ASSERT_EQ(bulk.closed, per_value.closed);
+        const RunState& want = per_value.state;
+        const RunState& got = bulk.state;
+        ASSERT_EQ(got.group_count, want.group_count);
+        for (int slot = 0; slot < want.group_count; ++slot) {
+            ASSERT_EQ(got.group[slot], want.group[slot]) << "slot " << slot;
+        }
+        ASSERT_EQ(got.group_bits, want.group_bits);
+        ASSERT_EQ(got.at_end, want.at_end);
+        ASSERT_EQ(got.line_column, want.line_column);
+        ASSERT_EQ(got.exit_status, want.exit_status);
     }
 
     // Small buffers only for small inputs, to keep the read and write calls few.
@@ -227,6 +229,34 @@ TEST_P(BulkPath, CharactersOutsideTheAlphabetAtEveryPosition) {
             if (HasFatalFailure()) {
                 return;
             }
+        }
+    }
+}
+
+// A byte 26 ends the text for quadrix16's text rule wherever it falls
+// among the characters a kernel takes in one step: at every place of 64
+// running characters (the portable gather's round, four AVX2 blocks) of
+// text with blanks inside the groups at random, where the kernels hold or
+// gather characters rather than take whole groups.
+TEST_P(BulkPath, AByte26EndsTheTextAtEveryPlaceOfARound) {
+    std::mt19937 random(41);
+    std::string noisy;
+    for (const char c : reference_encode(random_bytes(3000, 41))) {
+        noisy += c;
+        if (random() % 5 == 0) {
+            noisy += ' ';
+        }
+    }
+    for (std::size_t pos = 3000; pos < 3000 + 64; ++pos) {
+        std::string cut = noisy;
+        cut.insert(pos, "\x1a");
+        const RunSetup setup = {'d', TextRule::drop_every_cr_end_at_26, stream_buffer_size,
+                                stream_buffer_size, nullptr};
+        const Outcome bulk = convert(setup, cut, GetParam());
+        ASSERT_EQ(bulk.output, reference_decode(noisy.substr(0, pos))) << "26 at " << pos;
+        expect_same(setup, cut);
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
@@ -402,6 +432,49 @@ TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
                       reference_decode(used))
                 << "trial " << trial;
         }
+    }
+}
+
+// The kernel's encoders alone, from and into heap spans of exactly the
+// size they read and write (so that a sanitizer sees any byte read or
+// written past either end): every whole number of groups and of full lines
+// of 0 to 3000 bytes, and a few large spans, taken at random offsets of
+// random bytes.
+TEST_P(BulkPath, EncodersReadAndWriteOnlyTheirSpans) {
+    const BulkKernel& kernel = *GetParam();
+    const std::string pool = random_bytes(400000, 23);
+    const auto exact = [](std::size_t size) { return std::make_unique<unsigned char[]>(size); };
+    const auto span_at = [&](std::size_t size) {
+        auto span = exact(size);
+        const std::size_t offset = random_() % (pool.size() - size + 1);
+        std::copy_n(pool.begin() + static_cast<long>(offset), size, span.get());
+        return span;
+    };
+    std::vector<std::size_t> group_counts;
+    for (std::size_t groups = 0; groups <= 1000; ++groups) {
+        group_counts.push_back(groups);
+    }
+    group_counts.insert(group_counts.end(), {15 * 1024 + 1, 33333, 100000});
+    for (const std::size_t groups : group_counts) {
+        const auto in = span_at(3 * groups);
+        const auto out = exact(4 * groups);
+        kernel.encode_groups(in.get(), groups, out.get());
+        std::string expected = reference_encode(std::string(in.get(), in.get() + 3 * groups));
+        expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
+        ASSERT_EQ(std::string(out.get(), out.get() + 4 * groups), expected) << groups << " groups";
+    }
+    std::vector<std::size_t> line_counts;
+    for (std::size_t lines = 0; lines * line_bytes <= 3000; ++lines) {
+        line_counts.push_back(lines);
+    }
+    line_counts.push_back(2222);
+    for (const std::size_t lines : line_counts) {
+        const auto in = span_at(lines * line_bytes);
+        const auto out = exact(lines * line_text_bytes);
+        kernel.encode_lines(in.get(), lines, out.get());
+        ASSERT_EQ(std::string(out.get(), out.get() + lines * line_text_bytes),
+                  reference_encode(std::string(in.get(), in.get() + lines * line_bytes)))
+            << lines << " lines";
     }
 }
 

@@ -30,18 +30,6 @@ TEST(CodeTables, DecodeTableIsTheReverseOfTheAlphabet) {
     EXPECT_EQ(decode_table[static_cast<unsigned char>('\n')], not_in_alphabet);
 }
 
-TEST(CodeTables, MembershipAndTheRunTimeTableFollowTheReverseTable) {
-    build_decode_table();
-    for (int c = 0; c < 256; ++c) {
-        const auto code = static_cast<unsigned char>(c);
-        EXPECT_EQ(decode_table[c], reverse_table.value[c]) << c;
-        EXPECT_EQ(in_alphabet(code), alphabet_value(code) >= 0) << c;
-        if (in_alphabet(code)) {
-            EXPECT_EQ(reverse_table.value[c], alphabet_value(code)) << c;
-        }
-    }
-}
-
 TEST(GroupLayout, BytesAndValuesAreTwoViewsOfTheSameBits) {
     const std::string bytes = random_bytes(3 * 1000, 17);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -57,9 +45,6 @@ TEST(GroupLayout, BytesAndValuesAreTwoViewsOfTheSameBits) {
         // The first value is the top six bits of the first byte, and so on.
         ASSERT_EQ(group_value(group, 0), b(0) >> 2u);
         ASSERT_EQ(group_value(group, 3), b(2) & 0x3Fu);
-        unsigned char written[3];
-        put_group_bytes(group, written);
-        ASSERT_EQ(std::string(reinterpret_cast<char*>(written), 3), bytes.substr(i, 3));
     }
 }
 

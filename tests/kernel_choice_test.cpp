@@ -30,7 +30,6 @@ TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
         EXPECT_FALSE(cpu_runs_avx2());
-        EXPECT_EQ(kernel_named(avx2_kernel.name), nullptr) << "no AVX2 kernel on this target";
     }
 }
 
@@ -38,13 +37,11 @@ TEST(KernelChoice, TheSsse3KernelRunsOnX86TargetsWithSsse3Only) {
     EXPECT_EQ(ssse3_kernel.runs_here(), x86_target && cpu_runs_ssse3());
     if (!x86_target) {
         EXPECT_FALSE(cpu_runs_ssse3());
-        EXPECT_EQ(kernel_named(ssse3_kernel.name), nullptr) << "no SSSE3 kernel on this target";
     }
 }
 
 TEST(KernelChoice, TheNeonKernelRunsOnEveryArm64CpuAndNowhereElse) {
     EXPECT_EQ(neon_kernel.runs_here(), arm64_target);
-    EXPECT_EQ(kernel_named(neon_kernel.name), arm64_target ? &neon_kernel : nullptr);
 }
 
 TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
@@ -58,8 +55,8 @@ TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
         << (cpu_runs_ssse3() ? "present" : "absent");
 }
 
-// What a build that is told its kernel by name (the tests' build, a fixed
-// one) takes for each name it may be given; the names it refuses end the
+// What the tests' build, told its kernel by name, takes for each name it
+// may be given; the names it refuses end the
 // process, which the whole-run tests see.
 TEST(KernelChoice, EachKernelThisCpuRunsIsTakenByItsName) {
     EXPECT_EQ(kernel_to_run(per_value_path_name, "QUADRIX_KERNEL"), nullptr);
@@ -72,7 +69,6 @@ TEST(KernelChoice, EachKernelThisCpuRunsIsTakenByItsName) {
 // Set for builds whose tests run on a known (emulated) CPU.
 TEST(KernelChoice, ChosenKernelIsTheOneThisTestMachineMustGet) {
     EXPECT_EQ(kernel_name(fastest_kernel()), QUADRIX_EXPECTED_KERNEL);
-    EXPECT_EQ(kernel_named(QUADRIX_EXPECTED_KERNEL), fastest_kernel());
 }
 #endif
 

@@ -16,10 +16,11 @@
 namespace quadrix::test {
 namespace {
 
-// Each run with the tests' build set to each kernel this CPU runs.
-class Faults : public ::testing::TestWithParam<const BulkKernel*> {
+// Runs one program on files in a scratch folder, one of them on a full
+// device and one unreadable.
+class FaultsFixture {
   protected:
-    void SetUp() override {
+    FaultsFixture() {
         const FaultNames names = make_fault_names(dir);
         full = names.full;
         mem = names.unreadable;
@@ -27,11 +28,12 @@ class Faults : public ::testing::TestWithParam<const BulkKernel*> {
         close_error = " ERROR, CANNOT close " + full + "\n";
     }
     RunResult run(const std::vector<std::string>& arguments) {
-        return run_program(quadrix_with(GetParam()), arguments, "", dir.path());
+        return run_program(program, arguments, "", dir.path());
     }
     std::string start(const std::string& output) {
         return banner() + notice() + initializing(output) + count_line(0, '\r');
     }
+    TestProgram program = quadrix_program;
     ScratchDir dir;
     std::string full;
     std::string mem;
@@ -39,17 +41,25 @@ class Faults : public ::testing::TestWithParam<const BulkKernel*> {
     std::string close_error;
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Faults, ::testing::ValuesIn(kernels_run_here()),
+// The program as installed, for the faults that come before any value is
+// converted, which no kernel reaches.
+class Faults : public ::testing::Test, protected FaultsFixture {};
+
+// The tests' build set to each kernel this CPU runs, the per-value path
+// included, for the faults that meet the converted values.
+using FaultsWithEachKernel = WithEachKernel<FaultsFixture>;
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
                          kernel_test_name);
 
-TEST_P(Faults, FullDeviceAtCloseOnly) {
+TEST_P(FaultsWithEachKernel, FullDeviceAtCloseOnly) {
     write_file(dir.file("small"), "abc");
     const RunResult result = run({"-e", "small", full});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, start(full) + close_error + count_line(3, '\n'));
 }
 
-TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
+TEST_P(FaultsWithEachKernel, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     // Encode: the 262145th character of text (newlines included) is the
     // first that does not fit the 256 KiB buffer. It is the last character
     // of the pass that reads byte 193386, so nothing is left for the close.
@@ -69,7 +79,7 @@ TEST_P(Faults, FullDeviceStopsTheRunAtTheFirstFailedWrite) {
     EXPECT_EQ(decode.output, banner() + write_error + close_error);
 }
 
-TEST_P(Faults, ReadErrorIsNeverSuccess) {
+TEST_F(Faults, ReadErrorIsNeverSuccess) {
     for (const char* mode : {"-e", "-d"}) {
         const RunResult result = run({mode, mem, "out"});
         EXPECT_EQ(result.status, 1) << mode;
@@ -79,7 +89,7 @@ TEST_P(Faults, ReadErrorIsNeverSuccess) {
     }
 }
 
-TEST_P(Faults, FilesThatCannotBeOpened) {
+TEST_F(Faults, FilesThatCannotBeOpened) {
     write_file(dir.file("in"), "YWJj");
     const RunResult missing = run({"-q", "missing", "out"});
     EXPECT_EQ(missing.status, 1);
@@ -97,7 +107,7 @@ TEST_P(Faults, FilesThatCannotBeOpened) {
                                    " ERROR, CANNOT OPEN nowhere/out\n");
 }
 
-TEST_P(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
+TEST_F(Faults, OutputThatIsTheInputIsRefusedAndLeftAlone) {
     if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
         GTEST_SKIP() << missing;
     }

@@ -66,11 +66,7 @@ class HostFaults : public ::testing::Test, protected HostFaultsFixture {};
 
 // The tests' build set to each kernel this CPU runs, the per-value path
 // included.
-class HostFaultsWithEachKernel : public ::testing::TestWithParam<const BulkKernel*>,
-                                 protected HostFaultsFixture {
-  protected:
-    void SetUp() override { program = quadrix_with(GetParam()); }
-};
+using HostFaultsWithEachKernel = WithEachKernel<HostFaultsFixture>;
 
 INSTANTIATE_TEST_SUITE_P(Kernels, HostFaultsWithEachKernel, ::testing::ValuesIn(kernels_run_here()),
                          kernel_test_name);
@@ -139,12 +135,12 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
         EXPECT_TRUE(ends_with(result.output, " characters converted.\n")) << mode;
         const std::string written = read_file(dir.file("out"));
         EXPECT_EQ(written.size(), limit) << mode;
-        EXPECT_TRUE(written == expected.substr(0, written.size())) << mode;
-        EXPECT_TRUE(read_file(dir.file("in")) == input) << mode;
+        EXPECT_EQ(written, expected.substr(0, written.size())) << mode;
+        EXPECT_EQ(read_file(dir.file("in")), input) << mode;
     }
 }
 
-TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
+TEST_F(HostFaults, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
         GTEST_SKIP() << missing;
     }
@@ -162,7 +158,7 @@ TEST_P(HostFaultsWithEachKernel, OutputThatCannotBeCreatedLeavesTheInputAlone) {
     }
 }
 
-TEST_P(HostFaultsWithEachKernel, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
+TEST_F(HostFaults, OutputThatLeadsToTheInputByLinkedPathsIsRefused) {
     if (const char* missing = missing_here(PosixOnly::symbolic_links)) {
         GTEST_SKIP() << missing;
     }
@@ -224,10 +220,10 @@ TEST_P(Interrupted, LeavesTheInputAndAPartialOutput) {
     }
     const RunResult result = finish_program(child);
     EXPECT_EQ(result.signal, c.signal);
-    EXPECT_TRUE(read_file(dir.file("in")) == input);
+    EXPECT_EQ(read_file(dir.file("in")), input);
     const std::string written = read_file(dir.file("out"));
     EXPECT_LT(written.size(), expected.size());
-    EXPECT_TRUE(written == expected.substr(0, written.size()));
+    EXPECT_EQ(written, expected.substr(0, written.size()));
 }
 #endif
 
@@ -241,8 +237,8 @@ TEST_P(HostFaultsWithEachKernel, ConsoleThatGoesAwayWithSigpipeIgnoredCostsNothi
     close_output(child);
     const RunResult result = finish_program(child);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file(dir.file("in")) == input);
-    EXPECT_TRUE(read_file(dir.file("out")) == expected);
+    EXPECT_EQ(read_file(dir.file("in")), input);
+    EXPECT_EQ(read_file(dir.file("out")), expected);
 }
 
 // Progress counts of a run's console output, in order, and the final count.

@@ -148,7 +148,7 @@ TEST_F(WindowsRuns, TheInputByAnotherSpellingOrAHardLinkIsRefusedAndLeftAlone) {
     // Another file of the same name elsewhere is not the input.
     write_file(dir.file("sub/data.txt"), "old");
     ASSERT_EQ(run({"-d", "-q", "data.txt", "sub\\data.txt"}).status, 0);
-    EXPECT_TRUE(read_file(dir.file("data.txt")) == precious);
+    EXPECT_EQ(read_file(dir.file("data.txt")), precious);
 }
 
 TEST_F(WindowsRuns, OutputsThatCannotBeCreatedLeaveTheInputAlone) {
@@ -415,7 +415,7 @@ TEST_P(UnicodeNames, TheInputInAnotherLetterCaseIsRefusedAndLeftAlone) {
             EXPECT_EQ(result.output, banner() + notice() + initializing(output) +
                                          " ERROR, CANNOT OVERWRITE INPUT FILE " + output + "\n")
                 << mode << " " << output;
-            EXPECT_TRUE(read_unicode_file(dir.file(input)) == precious) << mode << " " << output;
+            EXPECT_EQ(read_unicode_file(dir.file(input)), precious) << mode << " " << output;
         }
     }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{input}));

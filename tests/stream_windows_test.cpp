@@ -53,9 +53,9 @@ TEST(WindowsStreamWriting, AWholeBufferOfLineEndsWidensToTwiceItsSize) {
         as_text += "\r\n";
     }
     as_text += "end";
-    EXPECT_TRUE(write_all(dir.file("t"), "w", bytes, stream_buffer_size) == as_text);
+    EXPECT_EQ(write_all(dir.file("t"), "w", bytes, stream_buffer_size), as_text);
     const std::string random = random_bytes(300000, 61);
-    EXPECT_TRUE(write_all(dir.file("r"), "w", random, stream_buffer_size) == host_text(random));
+    EXPECT_EQ(write_all(dir.file("r"), "w", random, stream_buffer_size), host_text(random));
 }
 
 TEST(WindowsStreamOpening, RefusesTheInputByAnySpellingAndWhatCannotBeUsed) {
@@ -235,7 +235,7 @@ TEST(WindowsUnicode, ConsoleTextIsDecodedWhereverItIsCut) {
     for (const Case& c : cases) {
         for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {
             for (const std::size_t room : {std::size_t{2}, std::size_t{3}, std::size_t{64}}) {
-                EXPECT_TRUE(screen_of(c.text, piece, room) == c.shown)
+                EXPECT_EQ(screen_of(c.text, piece, room), c.shown)
                     << c.text << " in pieces of " << piece << ", room " << room;
             }
         }

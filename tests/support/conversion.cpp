@@ -55,4 +55,8 @@ std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value) {
     return kernels;
 }
 
+std::string_view kernel_name(const BulkKernel* kernel) {
+    return kernel == nullptr ? per_value_path_name : std::string_view(kernel->name);
+}
+
 }  // namespace quadrix::test

@@ -52,4 +52,7 @@ enum class PerValuePath { listed, left_out };
 // fuzz target runs once with each.
 std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value = PerValuePath::listed);
 
+// The kernel's name; per_value_path_name for null.
+std::string_view kernel_name(const BulkKernel* kernel);
+
 }  // namespace quadrix::test

@@ -34,7 +34,7 @@ std::string kernel_test_name(const ::testing::TestParamInfo<const BulkKernel*>& 
 namespace quadrix {
 
 void PrintTo(const BulkKernel* kernel, std::ostream* out) {
-    *out << kernel_name(kernel);
+    *out << test::kernel_name(kernel);
 }
 
 }  // namespace quadrix

@@ -3,6 +3,8 @@
 // kernel that QUADRIX_KERNEL names.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <utility>
@@ -43,6 +45,14 @@ inline TestProgram quadrix_with(const BulkKernel* kernel) {
 inline TestProgram quadrix16_with(const BulkKernel* kernel) {
     return {quadrix16_test_program, kernel_name(kernel).data()};
 }
+
+// The tests of `Fixture`, whose runs take its `program`, with the tests'
+// build set to each kernel this CPU runs (the test's parameter).
+template <class Fixture>
+class WithEachKernel : public ::testing::TestWithParam<const BulkKernel*>, protected Fixture {
+  protected:
+    void SetUp() override { this->program = quadrix_with(GetParam()); }
+};
 
 // Both programs of the tests' build with each kernel of kernels_run_here().
 inline std::vector<TestProgram> both_programs_with_each_kernel() {
