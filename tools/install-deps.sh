@@ -13,8 +13,9 @@
 #            instruction counts
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources and
 #            unzip: preset windows and its ZIP
-#   cross    g++-aarch64-linux-gnu, qemu-user and GoogleTest's sources:
-#            presets arm64 and noavx2
+#   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
+#            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
+#            presets arm64, s390x, riscv64, noavx2 and qemu64
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -93,7 +94,9 @@ for set in "$@"; do
         ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
-        need qemu-user has_commands qemu-aarch64 qemu-x86_64
+        need g++-s390x-linux-gnu has_commands s390x-linux-gnu-g++
+        need g++-riscv64-linux-gnu has_commands riscv64-linux-gnu-g++
+        need qemu-user has_commands qemu-aarch64 qemu-s390x qemu-riscv64 qemu-x86_64
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         ;;
     bench)
