@@ -11,8 +11,8 @@
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
-#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources and
-#            unzip: preset windows and its ZIP
+#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
+#            wixl and msitools: preset windows, its ZIP and its installer
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
@@ -91,6 +91,8 @@ for set in "$@"; do
         need wine64 has_commands wine
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         need unzip has_commands unzip
+        need wixl has_commands wixl
+        need msitools has_commands msibuild msiinfo
         ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
