@@ -16,6 +16,8 @@
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
+#   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
+#            build, gtest and windows, whose presets it configures)
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -27,7 +29,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|robust|windows|cross|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|robust|windows|cross|analysis|bench}..." >&2
     exit 2
 }
 
@@ -100,6 +102,10 @@ for set in "$@"; do
         need g++-riscv64-linux-gnu has_commands riscv64-linux-gnu-g++
         need qemu-user has_commands qemu-aarch64 qemu-s390x qemu-riscv64 qemu-x86_64
         need googletest has_file /usr/src/googletest/CMakeLists.txt
+        ;;
+    analysis)
+        need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
+        need cppcheck has_commands cppcheck
         ;;
     bench)
         need hyperfine has_commands hyperfine
