@@ -42,18 +42,22 @@ done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/^#include <...> search starts here:/,/^End of search list./s/^ //p')
 windows_args+=(-extra-arg-before=-isystem/usr/x86_64-w64-mingw32/include)
 
+# The compile commands are GCC's: clang passes over the warning options it
+# does not know (-Wno-restrict).
+gcc_only=(-extra-arg=-Wno-unknown-warning-option)
 # The sources of this tree only: the Windows build also compiles
 # GoogleTest's (as cppcheck's -i below leaves them out).
 sources="^$PWD/(bench|engine|front|platform|tests)/"
 step "clang-tidy: Linux build"
-run-clang-tidy-14 -quiet -j "$jobs" -p build-analysis "$sources" >build-analysis/clang-tidy.txt 2>&1 || failed=1
+run-clang-tidy-14 -quiet -j "$jobs" -p build-analysis "${gcc_only[@]}" "$sources" \
+    >build-analysis/clang-tidy.txt 2>&1 || failed=1
 step "clang-tidy: Windows build"
-run-clang-tidy-14 -quiet -j "$jobs" -p build-analysis-windows "${windows_args[@]}" "$sources" \
+run-clang-tidy-14 -quiet -j "$jobs" -p build-analysis-windows "${gcc_only[@]}" "${windows_args[@]}" "$sources" \
     >build-analysis-windows/clang-tidy.txt 2>&1 || failed=1
 # Only the findings, each once (a header's show up for every file that
-# includes it).
+# includes it; one met inside a system header's macro has no place).
 sed 's/\x1b\[[0-9;]*m//g' build-analysis/clang-tidy.txt build-analysis-windows/clang-tidy.txt |
-    grep -E '^/.*: (warning|error): ' | sort -u || true
+    grep -E '^(/.*: )?(warning|error): ' | sort -u || true
 
 # cppcheck, with every suppression's reason:
 #   useStlAlgorithm: plain loops are the program's style, not a fault.
