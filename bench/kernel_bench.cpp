@@ -27,6 +27,7 @@ void encode(benchmark::State& state, const BulkKernel* kernel) {
     }
     const std::vector<unsigned char> bytes = random_lines();
     std::vector<unsigned char> text(bench_lines * line_text_bytes);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop
     for (auto _ : state) {
         kernel->encode_lines(bytes.data(), bench_lines, text.data());
         benchmark::DoNotOptimize(text.data());
@@ -42,6 +43,7 @@ void decode(benchmark::State& state, const BulkKernel* kernel, Text kind) {
     }
     const std::vector<unsigned char> text = encoded_text(kind);
     std::vector<unsigned char> bytes(bench_lines * line_bytes);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop
     for (auto _ : state) {
         const DecodeRun run = kernel->decode_run(text.data(), text.size(), ~std::size_t{0} / 4,
                                                  false, bytes.data(), bytes.size());
@@ -55,6 +57,7 @@ void decode(benchmark::State& state, const BulkKernel* kernel, Text kind) {
 void copy(benchmark::State& state, Text kind) {
     const std::vector<unsigned char> text = encoded_text(kind);
     std::vector<unsigned char> copied(text.size());
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the library's loop
     for (auto _ : state) {
         std::memcpy(copied.data(), text.data(), text.size());
         benchmark::DoNotOptimize(copied.data());

@@ -80,10 +80,10 @@ int run(int argc, char** argv) {
             const std::vector<unsigned char> text = encoded_text(kind.text);
             std::vector<unsigned char> bytes(bench_lines * line_bytes);
             for (long i = 0; i < repeats; ++i) {
-                const DecodeRun run =
+                const DecodeRun decoded =
                     kernel->decode_run(text.data(), text.size(), ~std::size_t{0} / 4, false,
                                        bytes.data(), bytes.size());
-                sink = static_cast<unsigned char>(run.groups);
+                sink = static_cast<unsigned char>(decoded.groups);
             }
             std::puts(std::to_string(text.size()).c_str());
             return 0;

@@ -2,6 +2,9 @@
 # the top, beside README.txt and LICENSE.txt. The documents get CR LF line
 # ends, which every Windows editor shows as lines (Notepad before Windows 10
 # 1809 shows a file with bare line feeds as one long line).
+# The installer (target msi) holds the same files.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
+
 install(TARGETS quadrix quadrix16 RUNTIME DESTINATION .)
 
 install(CODE "

@@ -117,7 +117,8 @@ inline constexpr Nibbles low_classes = make_low_classes();
 inline constexpr Nibbles high_classes = make_high_classes();
 
 constexpr bool outside_by_nibbles(unsigned char code) {
-    const signed char low_entry = code >= 0x80 ? 0 : low_classes.entry[low_nibble(code)];
+    const signed char low_entry =
+        code >= 0x80 ? static_cast<signed char>(0) : low_classes.entry[low_nibble(code)];
     return (low_entry & high_classes.entry[high_nibble(code)]) == 0;
 }
 

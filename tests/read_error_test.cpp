@@ -27,8 +27,10 @@ class DataBeforeAHole {
     explicit DataBeforeAHole(const std::string& data)
         : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
         const std::size_t pages = data.size() / page_ + 2;
-        void* area = ::mmap(nullptr, (pages + 1) * page_, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // An anonymous map takes no descriptor: -1 is the one to pass.
+        void* area =
+            ::mmap(nullptr, (pages + 1) * page_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);  // cppcheck-suppress invalidFunctionArg
         if (area == MAP_FAILED) {
             return;
         }

@@ -3,6 +3,8 @@
 // every kernel this CPU runs (the per-value path included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
@@ -41,6 +43,28 @@ TEST_P(Conversion, EncodesAndDecodesEveryLengthAroundALine) {
         EXPECT_EQ(decoded.output, plain_run("back.bin", characters)) << length;
         ASSERT_EQ(read_file(dir.file("back.bin")), bytes) << length;
     }
+}
+
+// A mebibyte takes many refills of both streams and many kernel steps
+// between them: each word the kernel loads or stores from the file's bytes
+// must be in the right order on this CPU, whatever its byte order.
+TEST_P(Conversion, RoundTripsAMebibyteAsTheReferenceEncodesIt) {
+    const std::string bytes = random_bytes(std::size_t{1} << 20, 28);
+    write_file(dir.file("in.bin"), bytes);
+    const RunResult encoded = run({"-e", "-q", "in.bin", "out.b64"});
+    EXPECT_EQ(encoded.status, 0);
+    // Compared whole but not printed whole: a mebibyte of text tells less
+    // than where it starts to differ.
+    const std::string text = read_file(dir.file("out.b64"));
+    const std::string expected = host_text(reference_encode(bytes));
+    ASSERT_TRUE(text == expected)
+        << "encoding differs from byte "
+        << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first -
+               text.begin();
+
+    const RunResult decoded = run({"-d", "-q", "out.b64", "back.bin"});
+    EXPECT_EQ(decoded.status, 0);
+    ASSERT_TRUE(read_file(dir.file("back.bin")) == bytes) << "decoding differs";
 }
 
 TEST_P(Conversion, TwoNamesAndNoModeDecodes) {

@@ -13,10 +13,13 @@
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
-#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources and
-#            unzip: preset windows and its ZIP
-#   cross    g++-aarch64-linux-gnu, qemu-user and GoogleTest's sources:
-#            presets arm64 and noavx2
+#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
+#            wixl and msitools: preset windows, its ZIP and its installer
+#   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
+#            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
+#            presets arm64, s390x, riscv64, noavx2 and qemu64
+#   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
+#            build, gtest and windows, whose presets it configures)
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -28,7 +31,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|robust|windows|cross|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|robust|windows|cross|analysis|bench}..." >&2
     exit 2
 }
 
@@ -94,11 +97,19 @@ for set in "$@"; do
         need wine64 has_commands wine
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         need unzip has_commands unzip
+        need wixl has_commands wixl
+        need msitools has_commands msibuild msiinfo
         ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
-        need qemu-user has_commands qemu-aarch64 qemu-x86_64
+        need g++-s390x-linux-gnu has_commands s390x-linux-gnu-g++
+        need g++-riscv64-linux-gnu has_commands riscv64-linux-gnu-g++
+        need qemu-user has_commands qemu-aarch64 qemu-s390x qemu-riscv64 qemu-x86_64
         need googletest has_file /usr/src/googletest/CMakeLists.txt
+        ;;
+    analysis)
+        need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
+        need cppcheck has_commands cppcheck
         ;;
     bench)
         need hyperfine has_commands hyperfine

@@ -22,7 +22,7 @@ FaultNames make_fault_names(const ScratchDir& dir) {
     if (windows_host) {
         return {"Z:\\dev\\full", "Z:\\proc\\self\\mem", "Z:\\dev\\null"};
     }
-    const FaultNames names{"full", "mem", "null"};
+    FaultNames names{"full", "mem", "null"};
     std::filesystem::create_symlink("/dev/full", dir.file(names.full));
     std::filesystem::create_symlink("/proc/self/mem", dir.file(names.unreadable));
     std::filesystem::create_symlink("/dev/null", dir.file(names.null));

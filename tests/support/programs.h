@@ -31,6 +31,8 @@ inline const std::string quadrix16_test_program = QUADRIX16_TEST_PROGRAM;
 // (per_value_path_name for none), or nothing at all (null) when the
 // variable is not set.
 struct TestProgram {
+    // Not explicit: a path alone is a program that runs without a setting.
+    // cppcheck-suppress noExplicitConstructor
     TestProgram(std::string program, const char* setting = nullptr)
         : path(std::move(program)), kernel_setting(setting) {}
     std::string path;
