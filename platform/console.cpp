@@ -109,26 +109,88 @@ void console_write(const char* text, std::size_t length) {
     }
 }
 
+namespace {
+
+// The bytes of the valid UTF-8 sequence that begins at `at`, 1 for ASCII,
+// or 0 when none begins there: no overlong form, no surrogate, nothing
+// above U+10FFFF (the table of RFC 3629). `at` ends in a NUL, which is no
+// continuation byte, so nothing is read past it.
+std::size_t utf8_length(const unsigned char* at) {
+    const unsigned char lead = at[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char lowest = 0x80;  // the range of the first continuation byte
+    unsigned char highest = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = lead == 0xE0 ? 0xA0 : 0x80;
+        highest = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = lead == 0xF0 ? 0x90 : 0x80;
+        highest = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at[i] < lowest || at[i] > highest) {
+            return 0;
+        }
+        lowest = 0x80;
+        highest = 0xBF;
+    }
+    return length;
+}
+
+// The bytes of the control character at `at`, or 0 when there is none: a
+// C0 control (below 32) or DEL as one byte, a C1 control (U+0080 to
+// U+009F) as UTF-8's two, and a lone byte 0x80 to 0x9F that no valid
+// sequence holds, which a terminal set to a single-byte code takes as C1.
+// `length` is utf8_length(at).
+std::size_t control_length(const unsigned char* at, std::size_t length) {
+    const unsigned char lead = at[0];
+    if (length == 1) {
+        return lead < 32 || lead == 127 ? 1 : 0;
+    }
+    if (length == 2) {
+        return lead == 0xC2 && at[1] <= 0x9F ? 2 : 0;
+    }
+    return length == 0 && lead >= 0x80 && lead <= 0x9F ? 1 : 0;
+}
+
+}  // namespace
+
 // A name on a terminal shows each control character as '?', as ls does, so
 // that a name cannot move the cursor, clear the screen or retitle the
-// window; anywhere else its bytes go out as they are.
+// window (the C1 CSI, U+009B, is ESC [ in one); every other character, and
+// every other byte, goes out as it is. Anywhere else the name is written
+// byte for byte.
 void console_write_name(const char* name) {
     if (!output_is_terminal()) {
         console_write(name);
         return;
     }
-    const char* run = name;
-    for (const char* at = name;; ++at) {
-        const unsigned char c = static_cast<unsigned char>(*at);
-        if (c == '\0' || c < 32 || c == 127) {
-            console_write(run, static_cast<std::size_t>(at - run));
-            if (c == '\0') {
-                return;
-            }
-            console_write("?", 1);
-            run = at + 1;
+    const auto* run = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* at = run;
+    while (*at != '\0') {
+        const std::size_t length = utf8_length(at);
+        const std::size_t control = control_length(at, length);
+        if (control == 0) {
+            // A continuation byte inside a valid sequence is never taken
+            // for a control: the sequence is stepped over whole.
+            at += length == 0 ? 1 : length;
+            continue;
         }
+        console_write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+        console_write("?", 1);
+        at += control;
+        run = at;
     }
+    console_write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
 }
 
 void console_write(const char* text) {

@@ -12,8 +12,9 @@ namespace quadrix {
 void console_write(const char* text, std::size_t length);
 void console_write(const char* text);
 // Writes a name given by the user: on a terminal with each control
-// character (below 32, and 127) as '?', elsewhere byte for byte. Formatted
-// output writes every "%s" argument this way.
+// character (below 32, 127, and U+0080 to U+009F, or a byte 0x80 to 0x9F
+// outside any valid UTF-8 sequence) as '?', elsewhere byte for byte.
+// Formatted output writes every "%s" argument this way.
 void console_write_name(const char* name);
 
 // Where the console's text goes.

@@ -545,5 +545,46 @@ TEST(NamesOnATerminal, ShowControlCharactersAsQuestionMarks) {
     }
 }
 
+// Every C0 control and DEL, the C1 controls in UTF-8 and as lone bytes
+// show as one '?' each; characters that merely hold such a byte inside a
+// valid sequence, and bytes that are no control, stay.
+TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
+    std::string every_c0;
+    for (char c = 1; c < 32; ++c) {
+        every_c0 += c;
+    }
+    every_c0 += '\x7f';
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {every_c0, std::string(32, '?')},
+        {"a\u009Bb\u0085c", "a?b?c"},  // CSI and NEL as UTF-8
+        {"\u0080\u009F", "??"},        // the ends of the C1 range
+        {"x\x9B[2Jy\x80", "x?[2Jy?"},  // lone bytes
+        {"\xE2\x9B", "\xE2?"},         // a sequence cut short
+        {"\u011B\u202E\U0001F600\u00A0", "\u011B\u202E\U0001F600\u00A0"},
+        {"\xA0\xC2"
+         "A\xFF",
+         "\xA0\xC2"
+         "A\xFF"},                      // bytes that are no control
+        {"\xED\xA0\x80", "\xED\xA0?"},  // a surrogate is no sequence
+    };
+    ScratchDir dir;
+    for (const auto& [name, shown] : cases) {
+        Terminal terminal;
+        if (terminal.slave < 0) {
+            GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+        }
+        const pid_t pid = start({"-q", "-e", name, "out"}, dir.path(), {-1, terminal.slave, -1});
+        const std::string end = " ERROR, CANNOT OPEN " + shown + "\r\n";
+        std::string seen;
+        EXPECT_TRUE(read_from(terminal.master, seen, end)) << shown;
+        EXPECT_EQ(wait_for(pid), 1) << shown;
+        terminal.close_slave();
+        read_from(terminal.master, seen);
+        std::string title = banner();
+        title.insert(title.size() - 1, "\r");
+        EXPECT_EQ(seen, title + end) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace quadrix::test
