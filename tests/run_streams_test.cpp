@@ -381,20 +381,46 @@ TEST(SharedInput, WhatTheConsoleDoesNotTakeStaysForTheNextReader) {
     }
 }
 
-// Answers piped ahead of the data, which is then opened as /dev/stdin.
-TEST(SharedInput, InputOpenedAsStandardInputAfterTheAnswersGetsAllTheRest) {
-    ScratchDir dir;
+// Answers ahead of the data on standard input, which is then named as the
+// input: through a pipe, or a file that /dev/stdin or its own name would
+// open anew at its start. Either way the data is what follows the answers.
+TEST(SharedInput, InputThatIsStandardInputAfterTheAnswersGetsAllTheRest) {
+    struct Case {
+        const char* label;
+        bool piped;
+        const char* input;  // the name typed for the input
+        const char* mode;   // the answer to the mode question
+    };
+    const std::vector<Case> cases = {
+        {"pipe, encoding", true, "/dev/stdin", "e"},  {"pipe, decoding", true, "/dev/stdin", "d"},
+        {"file, encoding", false, "/dev/stdin", "e"}, {"file, decoding", false, "/dev/stdin", "d"},
+        {"file by its name", false, "fed", "e"},
+    };
     // A run that stops reading early must fail the test, not end it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string payload = random_bytes(100000, 15);
-    Pipe typed;
-    const pid_t pid = start({"-q"}, dir.path(), {typed.read_end(), -1, -1});
-    typed.close_read();
-    const std::string fed = "/dev/stdin\nout\ne\n" + payload;
-    ASSERT_EQ(::write(typed.write_end(), fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
-    typed.close_write();
-    EXPECT_EQ(wait_for(pid), 0);
-    EXPECT_EQ(read_file(dir.file("out")), reference_encode(payload));
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const bool encoding = std::string(c.mode) == "e";
+        const std::string fed = std::string(c.input) + "\nout\n" + c.mode + "\n" +
+                                (encoding ? payload : reference_encode(payload));
+        write_file(dir.file("fed"), fed);
+        Pipe typed;
+        const int input =
+            c.piped ? typed.read_end() : ::open(dir.file("fed").c_str(), O_RDONLY | O_CLOEXEC);
+        const pid_t pid = start({"-q"}, dir.path(), {input, -1, -1});
+        typed.close_read();
+        if (c.piped) {
+            ASSERT_EQ(::write(typed.write_end(), fed.data(), fed.size()),
+                      static_cast<ssize_t>(fed.size()));
+        } else {
+            ::close(input);
+        }
+        typed.close_write();
+        EXPECT_EQ(wait_for(pid), 0) << c.label;
+        EXPECT_EQ(read_file(dir.file("out")), encoding ? reference_encode(payload) : payload)
+            << c.label;
+    }
 }
 
 // 4. Devices named as both files.

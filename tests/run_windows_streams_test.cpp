@@ -98,6 +98,27 @@ TEST(WindowsStreams, StandardInputKeepsWhatTheConsoleDidNotTake) {
     ::CloseHandle(null);
 }
 
+// Standard input a file on disk that is named as the input: the data is
+// what follows the answers, not the file from its start again.
+TEST(WindowsStreams, InputThatIsStandardInputsFileIsReadAfterTheAnswers) {
+    const std::string payload = random_bytes(100000, 63);
+    for (const char* mode : {"e", "d"}) {
+        ScratchDir dir;
+        const bool encoding = std::string(mode) == "e";
+        write_file(dir.file("fed"), std::string("FED\r\nout\r\n") + mode + "\r\n" +
+                                        (encoding ? payload : reference_encode(payload)));
+        const HANDLE file = open_inherited(dir.file("fed"), GENERIC_READ, OPEN_EXISTING);
+        const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+        EXPECT_EQ(run_with({"-q"}, dir.path(), file, null), 0) << mode;
+        EXPECT_EQ(read_rest(file), "") << mode << ": the run read its input to the end";
+        ::CloseHandle(null);
+        ::CloseHandle(file);
+        EXPECT_EQ(read_file(dir.file("out")),
+                  encoding ? host_text(reference_encode(payload)) : payload)
+            << mode;
+    }
+}
+
 TEST(WindowsStreams, NulNamedAsBothFilesPasses) {
     ScratchDir dir;
     for (const char* mode : {"-e", "-d"}) {

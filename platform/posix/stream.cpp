@@ -60,6 +60,23 @@ bool opened_file_of(int fd, int descriptor) {
     return descriptor >= 0 && ::fstat(fd, &mine) == 0 && is_file_of(mine, descriptor);
 }
 
+// Standard input's own file, however it is named (/dev/stdin opens it
+// anew at its start), is read through a copy of descriptor 0, which shares
+// its offset: the run reads on just after the answers the console took,
+// and leaves the offset where it stopped. Elsewhere `fd` itself.
+int read_on_standard_input(const struct stat& info, int fd) {
+    const int access = ::fcntl(STDIN_FILENO, F_GETFL);
+    if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
+        return fd;
+    }
+    const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (shared < 0) {
+        return fd;
+    }
+    ::close(fd);
+    return shared;
+}
+
 }  // namespace
 
 bool standard_output_is_named(const char* name) {
@@ -87,7 +104,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         ::close(fd);
         return OpenOutcome::console_file;
     }
-    file = fd;
+    file = read_on_standard_input(info, fd);
     return OpenOutcome::opened;
 }
 

@@ -77,6 +77,22 @@ bool names_file_of(const char* name, HANDLE other) {
     return name_to_wide(name, wide_name, wide_path_size) && names_file_of(wide_name, other);
 }
 
+// Standard input's own file on disk, opened by its name, would be read
+// from its start; a duplicate of the standard handle shares its position
+// instead, so the run reads on just after the answers the console took.
+// Elsewhere `file` itself.
+HANDLE read_on_standard_input(HANDLE file) {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE shared = nullptr;
+    if (!is_same_file(file, input) ||
+        !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &shared, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        return file;
+    }
+    ::CloseHandle(file);
+    return shared;
+}
+
 }  // namespace
 
 bool standard_output_is_named(const char* name) {
@@ -111,7 +127,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
         ::CloseHandle(file);
         return OpenOutcome::console_file;
     }
-    file_handle = file;
+    file_handle = read_on_standard_input(file);
     return OpenOutcome::opened;
 }
 
