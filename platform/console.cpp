@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console_host.h"
+#include "platform/stream.h"
 
 namespace quadrix {
 namespace {
@@ -21,8 +22,14 @@ ConsoleSink sink = ConsoleSink::standard_output;
 // A terminal sees each line as it ends, as with a line-buffered stream, and
 // is shown names with their control characters as '?'. -1: not asked yet.
 int sink_is_terminal = -1;
-// While set, text stays in the buffer (see console_hold_if_kept).
-bool holding = false;
+// How text waits in the buffer (see console_hold_if_kept): not at all, or
+// until the hold ends.
+enum class Hold { none, until_ended };
+Hold hold = Hold::none;
+// The run's input and output names, read at each test: empty while not
+// known. Null before console_hold_if_kept.
+const char* run_input_name = nullptr;
+const char* run_output_name = nullptr;
 
 // What standard input is read in: a whole buffer where it can seek, the
 // read-ahead given back by console_give_back_input; else one byte per read
@@ -67,35 +74,72 @@ int next_input_byte() {
 }
 
 void write_out(const char* bytes, std::size_t count) {
-    if (sink != ConsoleSink::nowhere) {
-        write_console_bytes(sink, bytes, count);
+    if (sink == ConsoleSink::nowhere || count == 0) {
+        return;
     }
+    write_console_bytes(sink, bytes, count);
+}
+
+// Whether `name`, when known, is the file that `which` is redirected into.
+bool leads_to(ConsoleSink which, const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    return which == ConsoleSink::standard_output ? standard_output_is_named(name)
+                                                 : standard_error_is_named(name);
+}
+
+bool leads_to_run_file(ConsoleSink which) {
+    return leads_to(which, run_input_name) || leads_to(which, run_output_name);
+}
+
+// From here on the text goes to standard error, or nowhere when that is a
+// file of the run as well.
+void send_to_standard_error() {
+    sink = leads_to_run_file(ConsoleSink::standard_error) ? ConsoleSink::nowhere
+                                                          : ConsoleSink::standard_error;
+    sink_is_terminal = -1;
+}
+
+// Every way held text gets out passes here: standard output is first
+// tested against the run's names known by now, so that no end of the run,
+// early or not, writes the console into its input or its output.
+void end_hold() {
+    if (sink == ConsoleSink::standard_output && leads_to_run_file(ConsoleSink::standard_output)) {
+        send_to_standard_error();
+    }
+    hold = Hold::none;
+}
+
+void let_out_held_text() {
+    end_hold();
+    console_flush();
 }
 
 }  // namespace
 
-void console_hold_if_kept() {
-    holding = console_output_keeps_data();
+void console_hold_if_kept(const char* input_name, const char* output_name) {
+    run_input_name = input_name;
+    run_output_name = output_name;
+    hold = console_output_keeps_data() ? Hold::until_ended : Hold::none;
 }
 
 void console_end_hold() {
-    holding = false;
+    end_hold();
 }
 
-void console_turn_to(ConsoleSink new_sink) {
+void console_turn_away() {
     output_length = 0;
-    holding = false;
-    sink = new_sink;
-    sink_is_terminal = -1;
+    hold = Hold::none;
+    send_to_standard_error();
 }
 
 void console_write(const char* text, std::size_t length) {
     if (output_length + length >= output_size) {
         // Held text that outgrows the buffer goes out: only the ends before
-        // any file is named (help pages, option errors naming an argument
-        // of any length) print that much before the check.
-        holding = false;
-        console_flush();
+        // both files are named (help pages, option errors naming an
+        // argument of any length) print that much before the check.
+        let_out_held_text();
     }
     if (length >= output_size) {
         write_out(text, length);
@@ -270,7 +314,7 @@ void console_print(const char* format, ...) {
 }
 
 void console_flush() {
-    if (holding) {
+    if (hold != Hold::none) {
         return;
     }
     write_out(output_buffer, output_length);

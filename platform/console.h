@@ -20,15 +20,20 @@ void console_write_name(const char* name);
 // Where the console's text goes.
 enum class ConsoleSink { standard_output, standard_error, nowhere };
 
-// While standard output is a file that keeps its data (a regular file or a
-// block device), the console's text is held back from here on, through
+// While standard output is a file that keeps its data (a regular file or
+// a block device), the console's text is held back from here on, through
 // flushes and reads, until console_end_hold: nobody watches such a file as
 // it is written, and the run first makes sure it is none of its own files.
-// Held text that outgrows the buffer is written all the same.
-void console_hold_if_kept();
+// `input_name` and `output_name` are the run's name fields, empty while
+// not known: wherever held text is let out (the hold's end, text that
+// outgrows the buffer), standard output is first tested against the names
+// known by then, and when it leads to one of those files the text goes to
+// standard error instead, or nowhere when that leads to one as well.
+void console_hold_if_kept(const char* input_name, const char* output_name);
 void console_end_hold();
-// Drops the text not yet written and sends all that follows to `sink`.
-void console_turn_to(ConsoleSink sink);
+// Drops the text not yet written and sends all that follows to standard
+// error, or nowhere when standard error leads to a file of the run too.
+void console_turn_away();
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.

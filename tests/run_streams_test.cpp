@@ -247,6 +247,108 @@ TEST(ConsoleRedirected, WithStandardErrorThereTooWritesNothingAtAll) {
     EXPECT_FALSE(file_exists(dir.file("out")));
 }
 
+// A run that ends before its files are opened (a name over the limit, an
+// option error, the help pages) tests standard output against the names
+// it knows by then: its held text goes to standard error, or nowhere when
+// that is such a file too, never into the input or the output.
+TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;     // standard input
+        const char* redirect;  // standard output, appended to
+        bool error_there;      // standard error appended there too
+        int status;
+        std::string shown;  // on standard error, or in `redirect` when no file of the run
+    };
+    const std::string long_name(126, 'n');
+    const std::string long_word = "-e" + std::string(20000, 'x');
+    const std::string too_long = " ERROR, CANNOT USE A FILE NAME OF MORE THAN 127 CHARACTERS\n";
+    const std::string bad_x = "\n\n Error in options/arguements, cannot process -x.\n";
+    const std::vector<Case> cases = {
+        {"typed output over the limit",
+         {"-e", "bin"},
+         std::string(200, 'x') + "\n",
+         "bin",
+         false,
+         1,
+         banner() + notice() + "\n\nEnter the output file name: " + too_long},
+        {"made output over the limit",
+         {"-e", "-tb64", long_name},
+         "",
+         long_name.c_str(),
+         false,
+         1,
+         banner() + notice() + too_long},
+        {"option error",
+         {"-e", "bin", "-x"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error, output",
+         {"bin", "out", "-x"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"third name",
+         {"bin", "out", "more"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, more than 2 file names\n" +
+             " given.  Cannot process more.\n" + help_pages()},
+        {"help", {"bin", "-h"}, "", "bin", false, 99, banner() + help_pages()},
+        {"outgrowing the buffer",
+         {"bin", long_word},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, cannot process " + long_word + ".\n" +
+             help_pages()},
+        {"standard error there too", {"-e", "bin", "-x"}, "", "bin", true, 98, ""},
+        {"into another file",
+         {"-e", "bin", "-x"},
+         "",
+         "log",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+    };
+    const std::string precious = random_bytes(3000, 17);
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (const std::string& name : {std::string("bin"), long_name}) {
+            write_file(dir.file(name), precious);
+        }
+        write_file(dir.file("out"), "old\n");
+        write_file(dir.file("log"), "");
+        write_file(dir.file("typed"), c.typed);
+        const bool run_file = c.redirect != std::string("log");
+        const std::string before = read_file(dir.file(c.redirect));
+        const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+        const int output = ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        Pipe error;
+        const pid_t pid = start(c.arguments, dir.path(),
+                                {typed, output, c.error_there ? output : error.write_end()});
+        ::close(typed);
+        ::close(output);
+        error.close_write();
+        std::string said;
+        EXPECT_TRUE(read_from(error.read_end(), said)) << c.label;
+        EXPECT_EQ(wait_for(pid), c.status) << c.label;
+        EXPECT_EQ(said, run_file ? c.shown : "") << c.label;
+        EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << c.label;
+        EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
+        EXPECT_EQ(read_file(dir.file("out")), "old\n") << c.label;
+    }
+}
+
 // 2. Non-blocking standard input and output.
 
 // The answer comes a second after the question, on a standard input set
