@@ -56,6 +56,12 @@ void keep_console_out_of_files(const RunState& state) {
             refuse_console_file(name);
         }
     }
+    // Standard output's own pipe takes the data alone, and the console
+    // goes to standard error (console_end_hold), unless some of its text
+    // is in the pipe already, ahead of where the data would go.
+    if (standard_output_pipe_is_named(state.output_name) && console_wrote_output()) {
+        refuse_console_file(state.output_name);
+    }
     console_end_hold();
 }
 

@@ -22,10 +22,12 @@ ConsoleSink sink = ConsoleSink::standard_output;
 // A terminal sees each line as it ends, as with a line-buffered stream, and
 // is shown names with their control characters as '?'. -1: not asked yet.
 int sink_is_terminal = -1;
-// How text waits in the buffer (see console_hold_if_kept): not at all, or
-// until the hold ends.
-enum class Hold { none, until_ended };
+// How text waits in the buffer (see console_hold_if_kept): not at all,
+// until the hold ends, or until then or a read that would wait.
+enum class Hold { none, until_ended, until_waiting };
 Hold hold = Hold::none;
+// Whether any text has reached standard output itself.
+bool wrote_output = false;
 // The run's input and output names, read at each test: empty while not
 // known. Null before console_hold_if_kept.
 const char* run_input_name = nullptr;
@@ -78,19 +80,23 @@ void write_out(const char* bytes, std::size_t count) {
         return;
     }
     write_console_bytes(sink, bytes, count);
+    wrote_output = wrote_output || sink == ConsoleSink::standard_output;
 }
 
-// Whether `name`, when known, is the file that `which` is redirected into.
-bool leads_to(ConsoleSink which, const char* name) {
+// Whether `name`, when known, is a file of the run that `which` leads to:
+// one it is redirected into, or, for the output, its own pipe.
+bool leads_to(ConsoleSink which, const char* name, bool is_output) {
     if (name == nullptr || name[0] == '\0') {
         return false;
     }
-    return which == ConsoleSink::standard_output ? standard_output_is_named(name)
-                                                 : standard_error_is_named(name);
+    if (which == ConsoleSink::standard_output) {
+        return standard_output_is_named(name) || (is_output && standard_output_pipe_is_named(name));
+    }
+    return standard_error_is_named(name) || (is_output && standard_error_pipe_is_named(name));
 }
 
 bool leads_to_run_file(ConsoleSink which) {
-    return leads_to(which, run_input_name) || leads_to(which, run_output_name);
+    return leads_to(which, run_input_name, false) || leads_to(which, run_output_name, true);
 }
 
 // From here on the text goes to standard error, or nowhere when that is a
@@ -116,12 +122,29 @@ void let_out_held_text() {
     console_flush();
 }
 
+// Before a read of standard input: under a pipe's hold the text waits on
+// while the answer is there already, as nobody can be waiting for this
+// prompt; otherwise it goes out (as far as a hold lets it).
+void flush_before_reading() {
+    if (hold == Hold::until_waiting) {
+        if (input_pos < input_length || input_ended || !console_input_would_wait()) {
+            return;
+        }
+        let_out_held_text();
+        hold = Hold::until_waiting;
+        return;
+    }
+    console_flush();
+}
+
 }  // namespace
 
 void console_hold_if_kept(const char* input_name, const char* output_name) {
     run_input_name = input_name;
     run_output_name = output_name;
-    hold = console_output_keeps_data() ? Hold::until_ended : Hold::none;
+    hold = console_output_keeps_data() ? Hold::until_ended
+           : console_output_is_pipe()  ? Hold::until_waiting
+                                       : Hold::none;
 }
 
 void console_end_hold() {
@@ -132,6 +155,10 @@ void console_turn_away() {
     output_length = 0;
     hold = Hold::none;
     send_to_standard_error();
+}
+
+bool console_wrote_output() {
+    return wrote_output;
 }
 
 void console_write(const char* text, std::size_t length) {
@@ -333,12 +360,12 @@ void console_flush_paced() {
 }
 
 int console_read_char() {
-    console_flush();
+    flush_before_reading();
     return next_input_byte();
 }
 
 LineRead console_read_line(char* buffer, std::size_t size) {
-    console_flush();
+    flush_before_reading();
     int value = next_input_byte();
     if (value < 0) {
         return LineRead::end_of_input;

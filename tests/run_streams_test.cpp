@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,7 @@ TEST(ConsoleRedirected, IntoAFileOfTheRunIsRefusedAndWritesNothingThere) {
         {"typed input", {"-q"}, "bin\nout\ne\n", "bin", true, "bin"},
         {"typed output", {}, "bin\nold\n", "old", true, "old"},
         {"made output", {"-tb64", "bin"}, "e\n", "binb64", true, "binb64"},
+        {"a file as /dev/stdout", {"-q", "-e"}, "bin\n/dev/stdout\n", "out", false, "/dev/stdout"},
         {"decoding into the output", {"-d", "b64", "old"}, "", "old", true, "old"},
     };
     const std::string precious = random_bytes(5000, 11);
@@ -347,6 +349,146 @@ TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
         EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
         EXPECT_EQ(read_file(dir.file("out")), "old\n") << c.label;
     }
+}
+
+// 1b. The output named as standard output's own pipe or socket
+// (/dev/stdout): the data goes there alone, the console to standard error.
+
+// Runs `program` with standard input from `typed` (written first and
+// closed), standard output on `output` and standard error on a pipe; the
+// status and what standard error got.
+struct PipedRun {
+    int status = -1;
+    std::string said;
+};
+
+PipedRun run_into(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& folder, const std::string& typed, int output,
+                  bool error_on_output = false) {
+    Pipe answers;
+    Pipe error;
+    EXPECT_EQ(::write(answers.write_end(), typed.data(), typed.size()),
+              static_cast<ssize_t>(typed.size()));
+    answers.close_write();
+    const pid_t pid =
+        start_words(launch_words(program, arguments), folder,
+                    {answers.read_end(), output, error_on_output ? output : error.write_end()});
+    error.close_write();
+    PipedRun run;
+    EXPECT_TRUE(read_from(error.read_end(), run.said));
+    run.status = wait_for(pid);
+    return run;
+}
+
+TEST(OwnPipeAsOutput, TakesTheDataAloneAndTheConsoleGoesToStandardError) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;
+        bool encoding;
+        std::string said;  // on standard error
+    };
+    const std::string prompts =
+        banner() + "\n\nEnter the input file name: \n\nEnter the output file name: ";
+    const std::vector<Case> cases = {
+        {"typed, encoding", {"-e", "-q"}, "bin\n/dev/stdout\n", true, prompts},
+        {"typed, decoding", {"-q"}, "b64\n/dev/stdout\nd\n", false, prompts + mode_question()},
+        {"given, encoding", {"-e", "bin", "stdout"}, "", true, plain_run("stdout", 600)},
+        {"given, decoding", {"-d", "b64", "stdout"}, "", false, plain_run("stdout", 800)},
+    };
+    const std::string data = random_bytes(600, 18);
+    for (const std::string& program : {quadrix_program, quadrix16_program}) {
+        for (const Case& c : cases) {
+            const std::string label = program_name(program) + ": " + c.label;
+            ScratchDir dir;
+            write_file(dir.file("bin"), data);
+            write_file(dir.file("b64"), reference_encode(data));
+            // On the command line a leading "/" begins an option word.
+            ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+            Pipe output;
+            const PipedRun run =
+                run_into(program, c.arguments, dir.path(), c.typed, output.write_end());
+            output.close_write();
+            std::string piped;
+            EXPECT_TRUE(read_from(output.read_end(), piped)) << label;
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(piped, c.encoding ? reference_encode(data) : data) << label;
+            EXPECT_EQ(run.said, c.said) << label;
+        }
+    }
+}
+
+// A socket's /dev/stdout cannot be opened: the data goes to descriptor 1
+// itself. A FIFO is standard output's by its own name too. With standard
+// error on the same pipe the console goes nowhere.
+TEST(OwnPipeAsOutput, ASocketAFifoOrAPipeSharedWithStandardErrorGetsTheDataAlone) {
+    ScratchDir dir;
+    const std::string data = random_bytes(600, 19);
+    write_file(dir.file("bin"), data);
+    ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/stderr", dir.file("stderr").c_str()), 0);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const PipedRun to_socket =
+        run_into(quadrix_program, {"-e", "bin", "stdout"}, dir.path(), "", ends[1]);
+    ::close(ends[1]);
+    std::string received;
+    EXPECT_TRUE(read_from(ends[0], received));
+    ::close(ends[0]);
+    EXPECT_EQ(to_socket.status, 0);
+    EXPECT_EQ(received, reference_encode(data));
+    EXPECT_EQ(to_socket.said, plain_run("stdout", 600));
+
+    // A FIFO named by its own name.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    const PipedRun to_fifo =
+        run_into(quadrix_program, {"-e", "bin", "fifo"}, dir.path(), "", writer);
+    ::close(writer);
+    std::string from_fifo;
+    EXPECT_TRUE(read_from(reader, from_fifo));
+    ::close(reader);
+    EXPECT_EQ(to_fifo.status, 0);
+    EXPECT_EQ(from_fifo, reference_encode(data));
+    EXPECT_EQ(to_fifo.said, plain_run("fifo", 600));
+
+    Pipe output;
+    const PipedRun shared = run_into(quadrix_program, {"-e", "bin", "stderr"}, dir.path(), "",
+                                     output.write_end(), true);
+    output.close_write();
+    std::string piped;
+    EXPECT_TRUE(read_from(output.read_end(), piped));
+    EXPECT_EQ(shared.status, 0);
+    EXPECT_EQ(piped, reference_encode(data));
+}
+
+// Prompts that went out to someone waiting for them are in the pipe ahead
+// of the data: the output is refused rather than mixed with them.
+TEST(OwnPipeAsOutput, AfterPromptsWentIntoThePipeIsRefused) {
+    ScratchDir dir;
+    write_file(dir.file("bin"), random_bytes(600, 20));
+    Pipe typed;
+    Pipe output;
+    Pipe error;
+    const pid_t pid =
+        start({"-e", "-q"}, dir.path(), {typed.read_end(), output.write_end(), error.write_end()});
+    typed.close_read();
+    output.close_write();
+    error.close_write();
+    std::string piped;
+    const std::string asked = banner() + "\n\nEnter the input file name: ";
+    EXPECT_TRUE(read_from(output.read_end(), piped, asked));
+    ASSERT_EQ(::write(typed.write_end(), "bin\n", 4), 4);
+    EXPECT_TRUE(read_from(output.read_end(), piped, asked + "\n\nEnter the output file name: "));
+    ASSERT_EQ(::write(typed.write_end(), "/dev/stdout\n", 12), 12);
+    typed.close_write();
+    std::string said;
+    EXPECT_TRUE(read_from(error.read_end(), said));
+    EXPECT_TRUE(read_from(output.read_end(), piped));
+    EXPECT_EQ(wait_for(pid), 1);
+    EXPECT_EQ(said, " ERROR, CANNOT WRITE THE CONSOLE INTO FILE /dev/stdout\n");
+    EXPECT_EQ(piped, asked + "\n\nEnter the output file name: ");
 }
 
 // 2. Non-blocking standard input and output.

@@ -103,6 +103,17 @@ bool standard_error_is_named(const char* name) {
     return names_file_of(name, ::GetStdHandle(STD_ERROR_HANDLE));
 }
 
+// Windows has no name for a standard handle: CON and CONOUT$ are the
+// console, and a pipe's name (\\.\pipe\...) opens an instance of its own,
+// never the one standard output holds.
+bool standard_output_pipe_is_named(const char*) {
+    return false;
+}
+
+bool standard_error_pipe_is_named(const char*) {
+    return false;
+}
+
 // Names are UTF-8 inside the program and are opened by their UTF-16 form: a
 // name that is not valid UTF-8 is the name of no file.
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
