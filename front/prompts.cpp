@@ -15,10 +15,12 @@ namespace {
 }
 
 // A name longer than the field ends the run before any file is touched,
-// rather than opening a file by a name the user did not type.
+// rather than opening a file by a name the user did not type. The field is
+// left empty: its start names no file of the run.
 void ask_for_name(const char* prompt, char* name) {
     console_write(prompt);
     if (console_read_line(name, name_limit + 1) == LineRead::too_long) {
+        name[0] = '\0';
         fail_name_too_long();
     }
 }

@@ -23,10 +23,8 @@ namespace {
 
 // Standard output is `name`, a file of the run: the console turns to
 // standard error, unless that leads to a file of the run too.
-[[noreturn]] void refuse_console_file(const RunState& state, const char* name) {
-    const bool error_too =
-        standard_error_is_named(state.input_name) || standard_error_is_named(state.output_name);
-    console_turn_to(error_too ? ConsoleSink::nowhere : ConsoleSink::standard_error);
+[[noreturn]] void refuse_console_file(const char* name) {
+    console_turn_away();
     console_print(" ERROR, CANNOT WRITE THE CONSOLE INTO FILE %s\n", name);
     end_process(1);
 }
@@ -55,8 +53,14 @@ StreamModes stream_modes(char mode) {
 void keep_console_out_of_files(const RunState& state) {
     for (const char* name : {state.input_name, state.output_name}) {
         if (standard_output_is_named(name)) {
-            refuse_console_file(state, name);
+            refuse_console_file(name);
         }
+    }
+    // Standard output's own pipe takes the data alone, and the console
+    // goes to standard error (console_end_hold), unless some of its text
+    // is in the pipe already, ahead of where the data would go.
+    if (standard_output_pipe_is_named(state.output_name) && console_wrote_output()) {
+        refuse_console_file(state.output_name);
     }
     console_end_hold();
 }
@@ -72,7 +76,7 @@ void open_files(RunState& state) {
         case OpenOutcome::opened:
             break;
         case OpenOutcome::console_file:
-            refuse_console_file(state, state.input_name);
+            refuse_console_file(state.input_name);
         case OpenOutcome::same_file:
         case OpenOutcome::failed:
             fail_open(state.input_name);
@@ -88,7 +92,7 @@ void open_files(RunState& state) {
             console_print(" ERROR, CANNOT OVERWRITE INPUT FILE %s\n", state.output_name);
             end_process(1);
         case OpenOutcome::console_file:
-            refuse_console_file(state, state.output_name);
+            refuse_console_file(state.output_name);
         case OpenOutcome::failed:
             break;
     }
@@ -149,7 +153,7 @@ void close_files(RunState& state) {
 }
 
 int run_quadrix(RunState& state, int argc, char** argv, const BulkKernel* kernel) {
-    console_hold_if_kept();
+    console_hold_if_kept(state.input_name, state.output_name);
     console_print("QUADRIX %s  MIME base 64 file converter  (c) 2026 the QUADRIX authors\n",
                   quadrix_version);
     build_decode_table();

@@ -21,8 +21,11 @@ StreamModes stream_modes(char mode);
 // Refuses the run, before any file is opened, when standard output is
 // redirected into the input or the output file: the console's text would
 // be mixed into the output or added to the input. Nothing then reaches
-// standard output; the message goes to standard error. Otherwise the
-// console's held text (console_hold_if_kept) goes out from here on.
+// standard output; the message goes to standard error. When the output is
+// standard output's own pipe, the console goes to standard error from
+// here on, its held text included; it refuses that too once console text
+// is in the pipe already. Otherwise the console's held text
+// (console_hold_if_kept) goes out from here on.
 void keep_console_out_of_files(const RunState& state);
 
 // Opens the input and then the output in the modes of the direction; an

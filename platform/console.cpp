@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console_host.h"
+#include "platform/stream.h"
 
 namespace quadrix {
 namespace {
@@ -21,8 +22,16 @@ ConsoleSink sink = ConsoleSink::standard_output;
 // A terminal sees each line as it ends, as with a line-buffered stream, and
 // is shown names with their control characters as '?'. -1: not asked yet.
 int sink_is_terminal = -1;
-// While set, text stays in the buffer (see console_hold_if_kept).
-bool holding = false;
+// How text waits in the buffer (see console_hold_if_kept): not at all,
+// until the hold ends, or until then or a read that would wait.
+enum class Hold { none, until_ended, until_waiting };
+Hold hold = Hold::none;
+// Whether any text has reached standard output itself.
+bool wrote_output = false;
+// The run's input and output names, read at each test: empty while not
+// known. Null before console_hold_if_kept.
+const char* run_input_name = nullptr;
+const char* run_output_name = nullptr;
 
 // What standard input is read in: a whole buffer where it can seek, the
 // read-ahead given back by console_give_back_input; else one byte per read
@@ -67,35 +76,97 @@ int next_input_byte() {
 }
 
 void write_out(const char* bytes, std::size_t count) {
-    if (sink != ConsoleSink::nowhere) {
-        write_console_bytes(sink, bytes, count);
+    if (sink == ConsoleSink::nowhere || count == 0) {
+        return;
     }
+    write_console_bytes(sink, bytes, count);
+    wrote_output = wrote_output || sink == ConsoleSink::standard_output;
+}
+
+// Whether `name`, when known, is a file of the run that `which` leads to:
+// one it is redirected into, or, for the output, its own pipe.
+bool leads_to(ConsoleSink which, const char* name, bool is_output) {
+    if (name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    if (which == ConsoleSink::standard_output) {
+        return standard_output_is_named(name) || (is_output && standard_output_pipe_is_named(name));
+    }
+    return standard_error_is_named(name) || (is_output && standard_error_pipe_is_named(name));
+}
+
+bool leads_to_run_file(ConsoleSink which) {
+    return leads_to(which, run_input_name, false) || leads_to(which, run_output_name, true);
+}
+
+// From here on the text goes to standard error, or nowhere when that is a
+// file of the run as well.
+void send_to_standard_error() {
+    sink = leads_to_run_file(ConsoleSink::standard_error) ? ConsoleSink::nowhere
+                                                          : ConsoleSink::standard_error;
+    sink_is_terminal = -1;
+}
+
+// Every way held text gets out passes here: standard output is first
+// tested against the run's names known by now, so that no end of the run,
+// early or not, writes the console into its input or its output.
+void end_hold() {
+    if (sink == ConsoleSink::standard_output && leads_to_run_file(ConsoleSink::standard_output)) {
+        send_to_standard_error();
+    }
+    hold = Hold::none;
+}
+
+void let_out_held_text() {
+    end_hold();
+    console_flush();
+}
+
+// Before a read of standard input: under a pipe's hold the text waits on
+// while the answer is there already, as nobody can be waiting for this
+// prompt; otherwise it goes out (as far as a hold lets it).
+void flush_before_reading() {
+    if (hold == Hold::until_waiting) {
+        if (input_pos < input_length || input_ended || !console_input_would_wait()) {
+            return;
+        }
+        let_out_held_text();
+        hold = Hold::until_waiting;
+        return;
+    }
+    console_flush();
 }
 
 }  // namespace
 
-void console_hold_if_kept() {
-    holding = console_output_keeps_data();
+void console_hold_if_kept(const char* input_name, const char* output_name) {
+    run_input_name = input_name;
+    run_output_name = output_name;
+    hold = console_output_keeps_data() ? Hold::until_ended
+           : console_output_is_pipe()  ? Hold::until_waiting
+                                       : Hold::none;
 }
 
 void console_end_hold() {
-    holding = false;
+    end_hold();
 }
 
-void console_turn_to(ConsoleSink new_sink) {
+void console_turn_away() {
     output_length = 0;
-    holding = false;
-    sink = new_sink;
-    sink_is_terminal = -1;
+    hold = Hold::none;
+    send_to_standard_error();
+}
+
+bool console_wrote_output() {
+    return wrote_output;
 }
 
 void console_write(const char* text, std::size_t length) {
     if (output_length + length >= output_size) {
         // Held text that outgrows the buffer goes out: only the ends before
-        // any file is named (help pages, option errors naming an argument
-        // of any length) print that much before the check.
-        holding = false;
-        console_flush();
+        // both files are named (help pages, option errors naming an
+        // argument of any length) print that much before the check.
+        let_out_held_text();
     }
     if (length >= output_size) {
         write_out(text, length);
@@ -109,26 +180,88 @@ void console_write(const char* text, std::size_t length) {
     }
 }
 
+namespace {
+
+// The bytes of the valid UTF-8 sequence that begins at `at`, 1 for ASCII,
+// or 0 when none begins there: no overlong form, no surrogate, nothing
+// above U+10FFFF (the table of RFC 3629). `at` ends in a NUL, which is no
+// continuation byte, so nothing is read past it.
+std::size_t utf8_length(const unsigned char* at) {
+    const unsigned char lead = at[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char lowest = 0x80;  // the range of the first continuation byte
+    unsigned char highest = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = lead == 0xE0 ? 0xA0 : 0x80;
+        highest = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = lead == 0xF0 ? 0x90 : 0x80;
+        highest = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at[i] < lowest || at[i] > highest) {
+            return 0;
+        }
+        lowest = 0x80;
+        highest = 0xBF;
+    }
+    return length;
+}
+
+// The bytes of the control character at `at`, or 0 when there is none: a
+// C0 control (below 32) or DEL as one byte, a C1 control (U+0080 to
+// U+009F) as UTF-8's two, and a lone byte 0x80 to 0x9F that no valid
+// sequence holds, which a terminal set to a single-byte code takes as C1.
+// `length` is utf8_length(at).
+std::size_t control_length(const unsigned char* at, std::size_t length) {
+    const unsigned char lead = at[0];
+    if (length == 1) {
+        return lead < 32 || lead == 127 ? 1 : 0;
+    }
+    if (length == 2) {
+        return lead == 0xC2 && at[1] <= 0x9F ? 2 : 0;
+    }
+    return length == 0 && lead >= 0x80 && lead <= 0x9F ? 1 : 0;
+}
+
+}  // namespace
+
 // A name on a terminal shows each control character as '?', as ls does, so
 // that a name cannot move the cursor, clear the screen or retitle the
-// window; anywhere else its bytes go out as they are.
+// window (the C1 CSI, U+009B, is ESC [ in one); every other character, and
+// every other byte, goes out as it is. Anywhere else the name is written
+// byte for byte.
 void console_write_name(const char* name) {
     if (!output_is_terminal()) {
         console_write(name);
         return;
     }
-    const char* run = name;
-    for (const char* at = name;; ++at) {
-        const unsigned char c = static_cast<unsigned char>(*at);
-        if (c == '\0' || c < 32 || c == 127) {
-            console_write(run, static_cast<std::size_t>(at - run));
-            if (c == '\0') {
-                return;
-            }
-            console_write("?", 1);
-            run = at + 1;
+    const auto* run = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* at = run;
+    while (*at != '\0') {
+        const std::size_t length = utf8_length(at);
+        const std::size_t control = control_length(at, length);
+        if (control == 0) {
+            // A continuation byte inside a valid sequence is never taken
+            // for a control: the sequence is stepped over whole.
+            at += length == 0 ? 1 : length;
+            continue;
         }
+        console_write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+        console_write("?", 1);
+        at += control;
+        run = at;
     }
+    console_write(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
 }
 
 void console_write(const char* text) {
@@ -208,7 +341,7 @@ void console_print(const char* format, ...) {
 }
 
 void console_flush() {
-    if (holding) {
+    if (hold != Hold::none) {
         return;
     }
     write_out(output_buffer, output_length);
@@ -227,12 +360,12 @@ void console_flush_paced() {
 }
 
 int console_read_char() {
-    console_flush();
+    flush_before_reading();
     return next_input_byte();
 }
 
 LineRead console_read_line(char* buffer, std::size_t size) {
-    console_flush();
+    flush_before_reading();
     int value = next_input_byte();
     if (value < 0) {
         return LineRead::end_of_input;

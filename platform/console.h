@@ -12,22 +12,35 @@ namespace quadrix {
 void console_write(const char* text, std::size_t length);
 void console_write(const char* text);
 // Writes a name given by the user: on a terminal with each control
-// character (below 32, and 127) as '?', elsewhere byte for byte. Formatted
-// output writes every "%s" argument this way.
+// character (below 32, 127, and U+0080 to U+009F, or a byte 0x80 to 0x9F
+// outside any valid UTF-8 sequence) as '?', elsewhere byte for byte.
+// Formatted output writes every "%s" argument this way.
 void console_write_name(const char* name);
 
 // Where the console's text goes.
 enum class ConsoleSink { standard_output, standard_error, nowhere };
 
-// While standard output is a file that keeps its data (a regular file or a
-// block device), the console's text is held back from here on, through
-// flushes and reads, until console_end_hold: nobody watches such a file as
-// it is written, and the run first makes sure it is none of its own files.
-// Held text that outgrows the buffer is written all the same.
-void console_hold_if_kept();
+// Holds the console's text back from here on while standard output may be
+// a file of the run, until console_end_hold. While it is a file that keeps
+// its data (a regular file or a block device) the text waits through
+// flushes and reads: nobody watches such a file as it is written. While it
+// is a pipe, a FIFO or a socket, a read that would wait lets the text out
+// first, since whoever reads the pipe may wait for the prompt to answer it;
+// the text held while the answers are there already can still go elsewhere
+// if the output turns out to be that pipe (console_wrote_output tells
+// whether any went out). `input_name` and `output_name` are the run's name
+// fields, empty while not known: wherever held text is let out (the hold's
+// end, text that outgrows the buffer, a read that waits), standard output
+// is first tested against the names known by then, and when it leads to
+// one of those files (or the output is its own pipe) the text goes to
+// standard error instead, or nowhere when that leads to one as well.
+void console_hold_if_kept(const char* input_name, const char* output_name);
 void console_end_hold();
-// Drops the text not yet written and sends all that follows to `sink`.
-void console_turn_to(ConsoleSink sink);
+// Drops the text not yet written and sends all that follows to standard
+// error, or nowhere when standard error leads to a file of the run too.
+void console_turn_away();
+// Whether any console text has been written to standard output itself.
+bool console_wrote_output();
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.

@@ -68,6 +68,13 @@ OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, Tex
 bool standard_output_is_named(const char* name);
 bool standard_error_is_named(const char* name);
 
+// Whether `name` leads to standard output's, or standard error's, own
+// pipe, FIFO or socket (the same one by its identity, as /dev/stdout
+// does). The output opened by such a name writes standard output itself.
+// Never on Windows, where no name leads to a standard handle's pipe.
+bool standard_output_pipe_is_named(const char* name);
+bool standard_error_pipe_is_named(const char* name);
+
 // Writes what is buffered, closes the file and frees the stream.
 // Returns 0, or -1 when the buffered data cannot be written (also when an
 // earlier write failed: the data is then dropped) or the close fails.

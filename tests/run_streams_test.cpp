@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +178,7 @@ TEST(ConsoleRedirected, IntoAFileOfTheRunIsRefusedAndWritesNothingThere) {
         {"typed input", {"-q"}, "bin\nout\ne\n", "bin", true, "bin"},
         {"typed output", {}, "bin\nold\n", "old", true, "old"},
         {"made output", {"-tb64", "bin"}, "e\n", "binb64", true, "binb64"},
+        {"a file as /dev/stdout", {"-q", "-e"}, "bin\n/dev/stdout\n", "out", false, "/dev/stdout"},
         {"decoding into the output", {"-d", "b64", "old"}, "", "old", true, "old"},
     };
     const std::string precious = random_bytes(5000, 11);
@@ -243,6 +245,248 @@ TEST(ConsoleRedirected, WithStandardErrorThereTooWritesNothingAtAll) {
     EXPECT_EQ(wait_for(pid), 1);
     EXPECT_EQ(read_file(dir.file("bin")), precious);
     EXPECT_FALSE(file_exists(dir.file("out")));
+}
+
+// A run that ends before its files are opened (a name over the limit, an
+// option error, the help pages) tests standard output against the names
+// it knows by then: its held text goes to standard error, or nowhere when
+// that is such a file too, never into the input or the output.
+TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;     // standard input
+        const char* redirect;  // standard output, appended to
+        bool error_there;      // standard error appended there too
+        int status;
+        std::string shown;  // on standard error, or in `redirect` when no file of the run
+    };
+    const std::string long_name(126, 'n');
+    const std::string long_word = "-e" + std::string(20000, 'x');
+    const std::string too_long = " ERROR, CANNOT USE A FILE NAME OF MORE THAN 127 CHARACTERS\n";
+    const std::string bad_x = "\n\n Error in options/arguements, cannot process -x.\n";
+    const std::vector<Case> cases = {
+        {"typed output over the limit",
+         {"-e", "bin"},
+         std::string(200, 'x') + "\n",
+         "bin",
+         false,
+         1,
+         banner() + notice() + "\n\nEnter the output file name: " + too_long},
+        {"made output over the limit",
+         {"-e", "-tb64", long_name},
+         "",
+         long_name.c_str(),
+         false,
+         1,
+         banner() + notice() + too_long},
+        {"option error",
+         {"-e", "bin", "-x"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error, output",
+         {"bin", "out", "-x"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"third name",
+         {"bin", "out", "more"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, more than 2 file names\n" +
+             " given.  Cannot process more.\n" + help_pages()},
+        {"help", {"bin", "-h"}, "", "bin", false, 99, banner() + help_pages()},
+        {"outgrowing the buffer",
+         {"bin", long_word},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, cannot process " + long_word + ".\n" +
+             help_pages()},
+        {"standard error there too", {"-e", "bin", "-x"}, "", "bin", true, 98, ""},
+        {"into another file",
+         {"-e", "bin", "-x"},
+         "",
+         "log",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+    };
+    const std::string precious = random_bytes(3000, 17);
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (const std::string& name : {std::string("bin"), long_name}) {
+            write_file(dir.file(name), precious);
+        }
+        write_file(dir.file("out"), "old\n");
+        write_file(dir.file("log"), "");
+        write_file(dir.file("typed"), c.typed);
+        const bool run_file = c.redirect != std::string("log");
+        const std::string before = read_file(dir.file(c.redirect));
+        const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+        const int output = ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        Pipe error;
+        const pid_t pid = start(c.arguments, dir.path(),
+                                {typed, output, c.error_there ? output : error.write_end()});
+        ::close(typed);
+        ::close(output);
+        error.close_write();
+        std::string said;
+        EXPECT_TRUE(read_from(error.read_end(), said)) << c.label;
+        EXPECT_EQ(wait_for(pid), c.status) << c.label;
+        EXPECT_EQ(said, run_file ? c.shown : "") << c.label;
+        EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << c.label;
+        EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
+        EXPECT_EQ(read_file(dir.file("out")), "old\n") << c.label;
+    }
+}
+
+// 1b. The output named as standard output's own pipe or socket
+// (/dev/stdout): the data goes there alone, the console to standard error.
+
+// Runs `program` with standard input from `typed` (written first and
+// closed), standard output on `output` and standard error on a pipe; the
+// status and what standard error got.
+struct PipedRun {
+    int status = -1;
+    std::string said;
+};
+
+PipedRun run_into(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& folder, const std::string& typed, int output,
+                  bool error_on_output = false) {
+    Pipe answers;
+    Pipe error;
+    EXPECT_EQ(::write(answers.write_end(), typed.data(), typed.size()),
+              static_cast<ssize_t>(typed.size()));
+    answers.close_write();
+    const pid_t pid =
+        start_words(launch_words(program, arguments), folder,
+                    {answers.read_end(), output, error_on_output ? output : error.write_end()});
+    error.close_write();
+    PipedRun run;
+    EXPECT_TRUE(read_from(error.read_end(), run.said));
+    run.status = wait_for(pid);
+    return run;
+}
+
+TEST(OwnPipeAsOutput, TakesTheDataAloneAndTheConsoleGoesToStandardError) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;
+        bool encoding;
+        std::string said;  // on standard error
+    };
+    const std::string prompts =
+        banner() + "\n\nEnter the input file name: \n\nEnter the output file name: ";
+    const std::vector<Case> cases = {
+        {"typed, encoding", {"-e", "-q"}, "bin\n/dev/stdout\n", true, prompts},
+        {"typed, decoding", {"-q"}, "b64\n/dev/stdout\nd\n", false, prompts + mode_question()},
+        {"given, encoding", {"-e", "bin", "stdout"}, "", true, plain_run("stdout", 600)},
+        {"given, decoding", {"-d", "b64", "stdout"}, "", false, plain_run("stdout", 800)},
+    };
+    const std::string data = random_bytes(600, 18);
+    for (const std::string& program : {quadrix_program, quadrix16_program}) {
+        for (const Case& c : cases) {
+            const std::string label = program_name(program) + ": " + c.label;
+            ScratchDir dir;
+            write_file(dir.file("bin"), data);
+            write_file(dir.file("b64"), reference_encode(data));
+            // On the command line a leading "/" begins an option word.
+            ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+            Pipe output;
+            const PipedRun run =
+                run_into(program, c.arguments, dir.path(), c.typed, output.write_end());
+            output.close_write();
+            std::string piped;
+            EXPECT_TRUE(read_from(output.read_end(), piped)) << label;
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(piped, c.encoding ? reference_encode(data) : data) << label;
+            EXPECT_EQ(run.said, c.said) << label;
+        }
+    }
+}
+
+// A socket's /dev/stdout cannot be opened: the data goes to descriptor 1
+// itself. A FIFO is standard output's by its own name too. With standard
+// error on the same pipe the console goes nowhere.
+TEST(OwnPipeAsOutput, ASocketAFifoOrAPipeSharedWithStandardErrorGetsTheDataAlone) {
+    ScratchDir dir;
+    const std::string data = random_bytes(600, 19);
+    write_file(dir.file("bin"), data);
+    ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/stderr", dir.file("stderr").c_str()), 0);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const PipedRun to_socket =
+        run_into(quadrix_program, {"-e", "bin", "stdout"}, dir.path(), "", ends[1]);
+    ::close(ends[1]);
+    std::string received;
+    EXPECT_TRUE(read_from(ends[0], received));
+    ::close(ends[0]);
+    EXPECT_EQ(to_socket.status, 0);
+    EXPECT_EQ(received, reference_encode(data));
+    EXPECT_EQ(to_socket.said, plain_run("stdout", 600));
+
+    // A FIFO named by its own name.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    const PipedRun to_fifo =
+        run_into(quadrix_program, {"-e", "bin", "fifo"}, dir.path(), "", writer);
+    ::close(writer);
+    std::string from_fifo;
+    EXPECT_TRUE(read_from(reader, from_fifo));
+    ::close(reader);
+    EXPECT_EQ(to_fifo.status, 0);
+    EXPECT_EQ(from_fifo, reference_encode(data));
+    EXPECT_EQ(to_fifo.said, plain_run("fifo", 600));
+
+    Pipe output;
+    const PipedRun shared = run_into(quadrix_program, {"-e", "bin", "stderr"}, dir.path(), "",
+                                     output.write_end(), true);
+    output.close_write();
+    std::string piped;
+    EXPECT_TRUE(read_from(output.read_end(), piped));
+    EXPECT_EQ(shared.status, 0);
+    EXPECT_EQ(piped, reference_encode(data));
+}
+
+// Prompts that went out to someone waiting for them are in the pipe ahead
+// of the data: the output is refused rather than mixed with them.
+TEST(OwnPipeAsOutput, AfterPromptsWentIntoThePipeIsRefused) {
+    ScratchDir dir;
+    write_file(dir.file("bin"), random_bytes(600, 20));
+    Pipe typed;
+    Pipe output;
+    Pipe error;
+    const pid_t pid =
+        start({"-e", "-q"}, dir.path(), {typed.read_end(), output.write_end(), error.write_end()});
+    typed.close_read();
+    output.close_write();
+    error.close_write();
+    std::string piped;
+    const std::string asked = banner() + "\n\nEnter the input file name: ";
+    EXPECT_TRUE(read_from(output.read_end(), piped, asked));
+    ASSERT_EQ(::write(typed.write_end(), "bin\n", 4), 4);
+    EXPECT_TRUE(read_from(output.read_end(), piped, asked + "\n\nEnter the output file name: "));
+    ASSERT_EQ(::write(typed.write_end(), "/dev/stdout\n", 12), 12);
+    typed.close_write();
+    std::string said;
+    EXPECT_TRUE(read_from(error.read_end(), said));
+    EXPECT_TRUE(read_from(output.read_end(), piped));
+    EXPECT_EQ(wait_for(pid), 1);
+    EXPECT_EQ(said, " ERROR, CANNOT WRITE THE CONSOLE INTO FILE /dev/stdout\n");
+    EXPECT_EQ(piped, asked + "\n\nEnter the output file name: ");
 }
 
 // 2. Non-blocking standard input and output.
@@ -379,20 +623,46 @@ TEST(SharedInput, WhatTheConsoleDoesNotTakeStaysForTheNextReader) {
     }
 }
 
-// Answers piped ahead of the data, which is then opened as /dev/stdin.
-TEST(SharedInput, InputOpenedAsStandardInputAfterTheAnswersGetsAllTheRest) {
-    ScratchDir dir;
+// Answers ahead of the data on standard input, which is then named as the
+// input: through a pipe, or a file that /dev/stdin or its own name would
+// open anew at its start. Either way the data is what follows the answers.
+TEST(SharedInput, InputThatIsStandardInputAfterTheAnswersGetsAllTheRest) {
+    struct Case {
+        const char* label;
+        bool piped;
+        const char* input;  // the name typed for the input
+        const char* mode;   // the answer to the mode question
+    };
+    const std::vector<Case> cases = {
+        {"pipe, encoding", true, "/dev/stdin", "e"},  {"pipe, decoding", true, "/dev/stdin", "d"},
+        {"file, encoding", false, "/dev/stdin", "e"}, {"file, decoding", false, "/dev/stdin", "d"},
+        {"file by its name", false, "fed", "e"},
+    };
     // A run that stops reading early must fail the test, not end it.
     ::signal(SIGPIPE, SIG_IGN);
     const std::string payload = random_bytes(100000, 15);
-    Pipe typed;
-    const pid_t pid = start({"-q"}, dir.path(), {typed.read_end(), -1, -1});
-    typed.close_read();
-    const std::string fed = "/dev/stdin\nout\ne\n" + payload;
-    ASSERT_EQ(::write(typed.write_end(), fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
-    typed.close_write();
-    EXPECT_EQ(wait_for(pid), 0);
-    EXPECT_EQ(read_file(dir.file("out")), reference_encode(payload));
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const bool encoding = std::string(c.mode) == "e";
+        const std::string fed = std::string(c.input) + "\nout\n" + c.mode + "\n" +
+                                (encoding ? payload : reference_encode(payload));
+        write_file(dir.file("fed"), fed);
+        Pipe typed;
+        const int input =
+            c.piped ? typed.read_end() : ::open(dir.file("fed").c_str(), O_RDONLY | O_CLOEXEC);
+        const pid_t pid = start({"-q"}, dir.path(), {input, -1, -1});
+        typed.close_read();
+        if (c.piped) {
+            ASSERT_EQ(::write(typed.write_end(), fed.data(), fed.size()),
+                      static_cast<ssize_t>(fed.size()));
+        } else {
+            ::close(input);
+        }
+        typed.close_write();
+        EXPECT_EQ(wait_for(pid), 0) << c.label;
+        EXPECT_EQ(read_file(dir.file("out")), encoding ? reference_encode(payload) : payload)
+            << c.label;
+    }
 }
 
 // 4. Devices named as both files.
@@ -472,6 +742,47 @@ TEST(NamesOnATerminal, ShowControlCharactersAsQuestionMarks) {
         EXPECT_TRUE(read_from(screen.read_end(), seen));
         wait_for(pid);
         EXPECT_NE(seen.find(shown), std::string::npos) << seen;
+    }
+}
+
+// Every C0 control and DEL, the C1 controls in UTF-8 and as lone bytes
+// show as one '?' each; characters that merely hold such a byte inside a
+// valid sequence, and bytes that are no control, stay.
+TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
+    std::string every_c0;
+    for (char c = 1; c < 32; ++c) {
+        every_c0 += c;
+    }
+    every_c0 += '\x7f';
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {every_c0, std::string(32, '?')},
+        {"a\u009Bb\u0085c", "a?b?c"},  // CSI and NEL as UTF-8
+        {"\u0080\u009F", "??"},        // the ends of the C1 range
+        {"x\x9B[2Jy\x80", "x?[2Jy?"},  // lone bytes
+        {"\xE2\x9B", "\xE2?"},         // a sequence cut short
+        {"\u011B\u202E\U0001F600\u00A0", "\u011B\u202E\U0001F600\u00A0"},
+        {"\xA0\xC2"
+         "A\xFF",
+         "\xA0\xC2"
+         "A\xFF"},                      // bytes that are no control
+        {"\xED\xA0\x80", "\xED\xA0?"},  // a surrogate is no sequence
+    };
+    ScratchDir dir;
+    for (const auto& [name, shown] : cases) {
+        Terminal terminal;
+        if (terminal.slave < 0) {
+            GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
+        }
+        const pid_t pid = start({"-q", "-e", name, "out"}, dir.path(), {-1, terminal.slave, -1});
+        const std::string end = " ERROR, CANNOT OPEN " + shown + "\r\n";
+        std::string seen;
+        EXPECT_TRUE(read_from(terminal.master, seen, end)) << shown;
+        EXPECT_EQ(wait_for(pid), 1) << shown;
+        terminal.close_slave();
+        read_from(terminal.master, seen);
+        std::string title = banner();
+        title.insert(title.size() - 1, "\r");
+        EXPECT_EQ(seen, title + end) << shown;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_console.h"
 #include "support/host.h"
 #include "support/programs.h"
 #include "support/reference_codec.h"
@@ -22,9 +23,9 @@ constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Runs the program with the given standard handles; its exit status.
 int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
-             HANDLE output) {
+             HANDLE output, HANDLE error = nullptr) {
     PROCESS_INFORMATION started{};
-    if (!start_with_handles(quadrix_program, arguments, folder, input, output, started)) {
+    if (!start_with_handles(quadrix_program, arguments, folder, input, output, started, error)) {
         return -1;
     }
     DWORD status = 0;
@@ -65,6 +66,56 @@ TEST(WindowsStreams, ConsoleRedirectedIntoAFileOfTheRunIsRefused) {
     }
 }
 
+// A run that ends before its files are opened (a name over the limit, an
+// option error) sends its text to standard error when standard output is
+// appended to the input: the input is never written.
+TEST(WindowsStreams, AnEarlyEndWritesNothingIntoTheInput) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;
+        int status;
+        std::string said;  // on standard error
+    };
+    const std::string long_name(126, 'n');
+    const std::string too_long = " ERROR, CANNOT USE A FILE NAME OF MORE THAN 127 CHARACTERS\n";
+    const std::vector<Case> cases = {
+        {"typed output over the limit",
+         {"-e", "bin"},
+         std::string(200, 'x') + "\r\n",
+         1,
+         banner() + notice() + "\n\nEnter the output file name: " + too_long},
+        {"made output over the limit",
+         {"-e", "-tb64", long_name},
+         "",
+         1,
+         banner() + notice() + too_long},
+        {"option error",
+         {"-e", "bin", "-x"},
+         "",
+         98,
+         banner() + "\n\n Error in options/arguements, cannot process -x.\n" + help_pages()},
+    };
+    const std::string precious = random_bytes(3000, 64);
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        write_file(dir.file("bin"), precious);
+        write_file(dir.file(long_name), precious);
+        write_file(dir.file("typed"), c.typed);
+        const std::string input = c.arguments[1] == "-tb64" ? long_name : "bin";
+        const HANDLE typed = open_inherited(dir.file("typed"), GENERIC_READ, OPEN_EXISTING);
+        const HANDLE output = open_inherited(dir.file(input), FILE_APPEND_DATA, OPEN_EXISTING);
+        const HANDLE error = open_inherited(dir.file("error"), GENERIC_WRITE, CREATE_ALWAYS);
+        ASSERT_NE(output, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(run_with(c.arguments, dir.path(), typed, output, error), c.status) << c.label;
+        ::CloseHandle(error);
+        ::CloseHandle(output);
+        ::CloseHandle(typed);
+        EXPECT_EQ(read_file(dir.file(input)), precious) << c.label;
+        EXPECT_EQ(lines_of_host_text(read_file(dir.file("error"))), c.said) << c.label;
+    }
+}
+
 // After the run the answers it did not take are still there to be read,
 // from a file (the run sets its position back) and from a pipe (the run
 // reads no further than the answers).
@@ -96,6 +147,27 @@ TEST(WindowsStreams, StandardInputKeepsWhatTheConsoleDidNotTake) {
     EXPECT_EQ(read_rest(read_end), rest) << "from a pipe";
     ::CloseHandle(read_end);
     ::CloseHandle(null);
+}
+
+// Standard input a file on disk that is named as the input: the data is
+// what follows the answers, not the file from its start again.
+TEST(WindowsStreams, InputThatIsStandardInputsFileIsReadAfterTheAnswers) {
+    const std::string payload = random_bytes(100000, 63);
+    for (const char* mode : {"e", "d"}) {
+        ScratchDir dir;
+        const bool encoding = std::string(mode) == "e";
+        write_file(dir.file("fed"), std::string("FED\r\nout\r\n") + mode + "\r\n" +
+                                        (encoding ? payload : reference_encode(payload)));
+        const HANDLE file = open_inherited(dir.file("fed"), GENERIC_READ, OPEN_EXISTING);
+        const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+        EXPECT_EQ(run_with({"-q"}, dir.path(), file, null), 0) << mode;
+        EXPECT_EQ(read_rest(file), "") << mode << ": the run read its input to the end";
+        ::CloseHandle(null);
+        ::CloseHandle(file);
+        EXPECT_EQ(read_file(dir.file("out")),
+                  encoding ? host_text(reference_encode(payload)) : payload)
+            << mode;
+    }
 }
 
 TEST(WindowsStreams, NulNamedAsBothFilesPasses) {

@@ -23,6 +23,15 @@ bool console_output_keeps_data() {
     return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
 }
 
+bool console_output_is_pipe() {
+    struct stat info {};
+    return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+bool console_input_would_wait() {
+    return read_would_wait(STDIN_FILENO);
+}
+
 // Line ends are a single line feed here: text goes out as it is.
 void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count) {
     write_descriptor(descriptor_of(sink), bytes, count);

@@ -36,6 +36,11 @@ long long read_descriptor(int descriptor, void* buffer, std::size_t size) {
     }
 }
 
+bool read_would_wait(int descriptor) {
+    pollfd ready{descriptor, POLLIN, 0};
+    return ::poll(&ready, 1, 0) != 1;
+}
+
 bool write_descriptor(int descriptor, const void* bytes, std::size_t count) {
     const char* at = static_cast<const char*>(bytes);
     while (count > 0) {

@@ -14,4 +14,8 @@ long long read_descriptor(int descriptor, void* buffer, std::size_t size);
 // All `count` bytes; false when a write fails.
 bool write_descriptor(int descriptor, const void* bytes, std::size_t count);
 
+// Whether a read of `descriptor` would wait: no data yet, and no end or
+// error to report.
+bool read_would_wait(int descriptor);
+
 }  // namespace quadrix

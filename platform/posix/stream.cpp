@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <linux/major.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -128,6 +127,33 @@ bool opened_file_of(int fd, int descriptor) {
     return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
 }
 
+// A pipe or a socket is one by its device and inode, as /dev/stdout (a
+// link through /proc) shows it; a FIFO is one by its own.
+bool names_pipe_of(const char* name, int descriptor) {
+    struct stat mine {};
+    struct stat theirs {};
+    return ::stat(name, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 &&
+           (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
+// Standard input's own file, however it is named (/dev/stdin opens it
+// anew at its start), is read through a copy of descriptor 0, which shares
+// its offset: the run reads on just after the answers the console took,
+// and leaves the offset where it stopped. Elsewhere `fd` itself.
+int read_on_standard_input(const struct stat& info, int fd) {
+    const int access = ::fcntl(STDIN_FILENO, F_GETFL);
+    if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
+        return fd;
+    }
+    const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (shared < 0) {
+        return fd;
+    }
+    ::close(fd);
+    return shared;
+}
+
 }  // namespace
 
 bool standard_output_is_named(const char* name) {
@@ -136,6 +162,14 @@ bool standard_output_is_named(const char* name) {
 
 bool standard_error_is_named(const char* name) {
     return names_file_of(name, STDERR_FILENO);
+}
+
+bool standard_output_pipe_is_named(const char* name) {
+    return names_pipe_of(name, STDOUT_FILENO);
+}
+
+bool standard_error_pipe_is_named(const char* name) {
+    return names_pipe_of(name, STDERR_FILENO);
 }
 
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
@@ -155,7 +189,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         ::close(fd);
         return OpenOutcome::console_file;
     }
-    file = fd;
+    file = read_on_standard_input(info, fd);
     return OpenOutcome::opened;
 }
 
@@ -168,6 +202,12 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
     }
     if (names_file_of(name, STDOUT_FILENO)) {
         return OpenOutcome::console_file;
+    }
+    // Standard output's own pipe is written through descriptor 1 itself: a
+    // socket's /dev/stdout cannot be opened.
+    if (names_pipe_of(name, STDOUT_FILENO)) {
+        file = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
     }
     int fd;
     do {
@@ -210,11 +250,7 @@ bool close_file(FileHandle file) {
 }
 
 void flush_console_before_waiting(FileHandle file) {
-    if (!console_holds_output()) {
-        return;
-    }
-    pollfd ready{file, POLLIN, 0};
-    if (::poll(&ready, 1, 0) != 1) {
+    if (console_holds_output() && read_would_wait(file)) {
         console_flush();
     }
 }

@@ -153,6 +153,17 @@ bool console_output_keeps_data() {
     return ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK;
 }
 
+// No name leads to standard output's own pipe here, so no text need wait
+// for the output's name.
+bool console_output_is_pipe() {
+    return false;
+}
+
+// Asked only under a pipe's hold, which is never taken here.
+bool console_input_would_wait() {
+    return true;
+}
+
 // Standard output and error are text: "\n" goes out as CR LF.
 void write_console_bytes(ConsoleSink sink, const char* bytes, std::size_t count) {
     const HANDLE output = handle_of(sink);

@@ -115,6 +115,22 @@ bool names_file_of(const char* name, HANDLE other) {
     return name_to_wide(name, wide_name, wide_path_size) && names_file_of(wide_name, other);
 }
 
+// Standard input's own file on disk, opened by its name, would be read
+// from its start; a duplicate of the standard handle shares its position
+// instead, so the run reads on just after the answers the console took.
+// Elsewhere `file` itself.
+HANDLE read_on_standard_input(HANDLE file) {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE shared = nullptr;
+    if (!is_same_file(file, input) ||
+        !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &shared, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        return file;
+    }
+    ::CloseHandle(file);
+    return shared;
+}
+
 }  // namespace
 
 bool standard_output_is_named(const char* name) {
@@ -123,6 +139,17 @@ bool standard_output_is_named(const char* name) {
 
 bool standard_error_is_named(const char* name) {
     return names_file_of(name, ::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+// Windows has no name for a standard handle: CON and CONOUT$ are the
+// console, and a pipe's name (\\.\pipe\...) opens an instance of its own,
+// never the one standard output holds.
+bool standard_output_pipe_is_named(const char*) {
+    return false;
+}
+
+bool standard_error_pipe_is_named(const char*) {
+    return false;
 }
 
 // Names are UTF-8 inside the program and are opened by their UTF-16 form: a
@@ -148,7 +175,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file_handle) {
         ::CloseHandle(file);
         return OpenOutcome::console_file;
     }
-    file_handle = file;
+    file_handle = read_on_standard_input(file);
     return OpenOutcome::opened;
 }
 

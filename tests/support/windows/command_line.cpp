@@ -55,30 +55,30 @@ std::string command_line(const std::string& program, const std::vector<std::stri
 
 bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder, HANDLE input, HANDLE output,
-                        PROCESS_INFORMATION& started) {
+                        PROCESS_INFORMATION& started, HANDLE error) {
     return start_with_wide_line(wide_text(program), wide_text(command_line(program, arguments)),
-                                wide_text(folder), input, output, started);
+                                wide_text(folder), input, output, started, error);
 }
 
 bool start_with_wide_line(const std::wstring& program, std::wstring line,
                           const std::wstring& folder, HANDLE input, HANDLE output,
-                          PROCESS_INFORMATION& started) {
+                          PROCESS_INFORMATION& started, HANDLE error) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
     startup.hStdOutput = output;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = error != nullptr ? error : ::GetStdHandle(STD_ERROR_HANDLE);
     // Under wine, with many tests starting programs at once, a start now
     // and then fails with ERROR_INTERNAL_ERROR before the program exists;
     // nothing has run then, so the start is tried again a few times.
     BOOL created = FALSE;
-    DWORD error = 0;
+    DWORD failure = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         created = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                    folder.c_str(), &startup, &started);
-        error = created ? 0 : ::GetLastError();
-        if (created || error != ERROR_INTERNAL_ERROR) {
+        failure = created ? 0 : ::GetLastError();
+        if (created || failure != ERROR_INTERNAL_ERROR) {
             break;
         }
         ::Sleep(100);
@@ -87,7 +87,7 @@ bool start_with_wide_line(const std::wstring& program, std::wstring line,
         char shown[4096] = {};
         ::WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, shown, sizeof shown - 1, nullptr,
                               nullptr);
-        ADD_FAILURE() << "cannot start " << shown << " (error " << error << ")";
+        ADD_FAILURE() << "cannot start " << shown << " (error " << failure << ")";
         return false;
     }
     ::CloseHandle(started.hThread);

@@ -24,17 +24,18 @@ std::wstring wide_text(const std::string& text);
 std::string command_line(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts `program` in `folder` with the given standard input and output
-// (both inheritable; standard error stays the test's own), its command line
-// handed over as UTF-16. False when it cannot be started, as a test failure.
+// (both inheritable) and standard error (null: the test's own), its command
+// line handed over as UTF-16. False when it cannot be started, as a test
+// failure.
 bool start_with_handles(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder, HANDLE input, HANDLE output,
-                        PROCESS_INFORMATION& started);
+                        PROCESS_INFORMATION& started, HANDLE error = nullptr);
 
 // The same with the command line given as UTF-16, which may hold what UTF-8
 // cannot (a lone surrogate).
 bool start_with_wide_line(const std::wstring& program, std::wstring line,
                           const std::wstring& folder, HANDLE input, HANDLE output,
-                          PROCESS_INFORMATION& started);
+                          PROCESS_INFORMATION& started, HANDLE error = nullptr);
 
 // run_program with the whole command line given as UTF-16, the program's
 // name first, split by the program itself.

@@ -257,6 +257,17 @@ void test_program(const std::string& wine_run, const std::string& state,
         check(names_in(dir.path).empty(), label + "missing input: nothing made");
     }
     {
+        // Control characters of a name show as '?' at the console, the C1
+        // ones (CSI, NEL) as well; other characters stay.
+        Scratch dir;
+        const std::string missing = "a\u009Bb\u0085c\x01" + e_acute + ".txt";
+        const Session run = run_at_console(command({"-e", missing, "out"}), dir.path, {});
+        check(run.status == 1, label + "controls: status 1", run.screen);
+        check(
+            run.screen.find(" ERROR, CANNOT OPEN a?b?c?" + e_acute + ".txt\n") != std::string::npos,
+            label + "controls: shown as '?'", run.screen);
+    }
+    {
         // The pause of the help pages reads the console too.
         Scratch dir;
         const Session run =
