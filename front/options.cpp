@@ -60,6 +60,9 @@ void walk_option_word(RunState& state, const char* argument) {
     }
 }
 
+// cppcheck sees no write through `state` (a false finding): strcpy writes
+// the name into it.
+// cppcheck-suppress constParameter
 void store_name(RunState& state, int name_count, const char* argument) {
     if (name_count == 0) {
         std::strcpy(state.input_name, argument);

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,7 +75,8 @@ void set_modification_time(const std::string& path, const timespec& when) {
 // file's mode is set again until its change time differs from `other`'s.
 void change_until_change_times_differ(const std::string& path, const timespec& other) {
     for (int tries = 0; tries < 100000 && same_time(status_of(path).st_ctim, other); ++tries) {
-        ::usleep(100);
+        const timespec pause{0, 100000};
+        ::nanosleep(&pause, nullptr);
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     }
     ASSERT_FALSE(same_time(status_of(path).st_ctim, other)) << "the clock stands still";
@@ -256,42 +258,48 @@ TEST(OverlayMount, WithXinoALookAlikeOfAnotherChangeTimeIsAnotherFile) {
     EXPECT_EQ(read_file(mount.root + "/lower/f"), data);
 }
 
+// losetup where Debian puts it: /usr/sbin, or /sbin on a root without the
+// merged /usr. Run directly, not through a shell, as the names need no
+// quoting then.
+std::string losetup_program() {
+    for (const char* path : {"/usr/sbin/losetup", "/sbin/losetup"}) {
+        if (::access(path, X_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
+}
+
 // A loop device set up on a file by losetup, detached when the object goes.
 struct LoopDevice {
-    explicit LoopDevice(const std::string& file) {
-        const std::string command = "losetup --find --show '" + file + "' 2>&1";
-        FILE* said = ::popen(command.c_str(), "r");
-        if (said == nullptr) {
-            reason = "cannot run losetup";
+    explicit LoopDevice(const std::string& file) : program(losetup_program()) {
+        if (program.empty()) {
+            reason = "losetup is not installed";
             return;
         }
-        // Its one line on standard output is the device's name; any other
-        // line is what it said on standard error.
-        std::string found;
-        std::string text;
-        char line[512];
-        while (std::fgets(line, sizeof line, said) != nullptr) {
-            std::string one = line;
-            if (!one.empty() && one.back() == '\n') {
-                one.pop_back();
-            }
-            (one.rfind("/dev/loop", 0) == 0 ? found : text) += one;
+        // Its one line on standard output is the device's name; what it
+        // says on standard error reaches the test's own.
+        const RunResult said = run_program(program, {"--find", "--show", file}, "", "/");
+        std::string found = said.output;
+        while (!found.empty() && found.back() == '\n') {
+            found.pop_back();
         }
-        const int status = ::pclose(said);
-        if (status != 0 || found.empty()) {
-            reason = "losetup cannot set up a loop device: " + text;
+        if (said.status != 0 || found.rfind("/dev/loop", 0) != 0) {
+            reason =
+                "losetup cannot set up a loop device (status " + std::to_string(said.status) + ")";
             return;
         }
         name = found;
     }
     ~LoopDevice() {
         if (!name.empty()) {
-            const std::string command = "losetup -d " + name;
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            EXPECT_EQ(run_program(program, {"-d", name}, "", "/").status, 0)
+                << "losetup -d " << name;
         }
     }
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;
+    std::string program;
     std::string name;
     std::string reason;
 };

@@ -760,6 +760,9 @@ TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
         {"\u0080\u009F", "??"},        // the ends of the C1 range
         {"x\x9B[2Jy\x80", "x?[2Jy?"},  // lone bytes
         {"\xE2\x9B", "\xE2?"},         // a sequence cut short
+        // U+202E turns text around on a terminal, but ls shows it too: the
+        // case pins that it is kept, so the literal must hold it.
+        // NOLINTNEXTLINE(misc-misleading-bidirectional)
         {"\u011B\u202E\U0001F600\u00A0", "\u011B\u202E\U0001F600\u00A0"},
         {"\xA0\xC2"
          "A\xFF",

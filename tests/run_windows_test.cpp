@@ -111,9 +111,9 @@ TEST_F(WindowsRuns, ADriveLetterNameCountsItsBytesAgainstTheLimit) {
     EXPECT_EQ(taken.output, banner() + " ERROR, CANNOT OPEN " + longest + "\n");
 
     const std::string over = longest + "n";
-    const RunResult refused = run({"-e", "-q", over, "out"}, "\r\n");
-    EXPECT_EQ(refused.status, 98);
-    EXPECT_EQ(refused.output, banner() + "\n\n Error in options/arguements, cannot process " +
+    const RunResult too_long = run({"-e", "-q", over, "out"}, "\r\n");
+    EXPECT_EQ(too_long.status, 98);
+    EXPECT_EQ(too_long.output, banner() + "\n\n Error in options/arguements, cannot process " +
                                   over + ".\n" + help_pages());
     EXPECT_FALSE(file_exists(dir.file("out")));
 }
@@ -228,10 +228,10 @@ TEST_F(WindowsRuns, EachProgramSplitsItsCommandLineByItsOwnRules) {
     // "": an empty argument, which quadrix.exe cannot process; nothing at
     // all to quadrix16.exe.
     const std::wstring empty = L" -e -q \"\" a out";
-    const RunResult refused = run_with_wide_line(
+    const RunResult empty_refused = run_with_wide_line(
         quadrix_program, L"\"" + wide_text(quadrix_program) + L"\"" + empty, "\r\n", dir.path());
-    EXPECT_EQ(refused.status, 98);
-    EXPECT_EQ(refused.output,
+    EXPECT_EQ(empty_refused.status, 98);
+    EXPECT_EQ(empty_refused.output,
               banner() + "\n\n Error in options/arguements, cannot process .\n" + help_pages());
     EXPECT_FALSE(file_exists(dir.file("out")));
     const RunResult taken = run_with_wide_line(
@@ -436,9 +436,9 @@ TEST_P(UnicodeNames, TheLimitCountsUtf8Bytes) {
     EXPECT_EQ(read_unicode_file(dir.file(longest)), "YWJj");
 
     const std::string over = longest.substr(0, 126) + cjk;
-    const RunResult refused = run({"-e", "-q", "in", over}, "\r\n");
-    EXPECT_EQ(refused.status, 98);
-    EXPECT_EQ(refused.output, banner() + "\n\n Error in options/arguements, cannot process " +
+    const RunResult too_long = run({"-e", "-q", "in", over}, "\r\n");
+    EXPECT_EQ(too_long.status, 98);
+    EXPECT_EQ(too_long.output, banner() + "\n\n Error in options/arguements, cannot process " +
                                   over + ".\n" + help_pages());
 
     const RunResult typed = run({"-e", "-q", "in"}, over + "\r\n");

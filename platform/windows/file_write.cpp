@@ -44,6 +44,9 @@ bool write_text(HANDLE file, const unsigned char* bytes, std::size_t count) {
         used += part;
         bytes += part;
         count -= part;
+        // cppcheck takes `part` for `room` always (a false finding): it is
+        // `line` whenever the line fits.
+        // cppcheck-suppress knownConditionTrueFalse
         if (part == line && count > 0) {
             widened[used++] = '\r';
             widened[used++] = '\n';
