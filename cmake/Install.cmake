@@ -8,8 +8,10 @@ include(GNUInstallDirs)
 
 install(TARGETS quadrix quadrix16 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The page takes the project version; quadrix16.1 is a symbolic link to it,
-# made here so that install() copies it as a link.
+# The page takes the project version and the release date; quadrix16.1 is
+# a symbolic link to it, made here so that install() copies it as a link.
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseDate.cmake)
+quadrix_release_date(QUADRIX_MAN_DATE)
 set(QUADRIX_MAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/man)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/quadrix.1.in ${QUADRIX_MAN_DIR}/quadrix.1 @ONLY)
 file(CREATE_LINK quadrix.1 ${QUADRIX_MAN_DIR}/quadrix16.1 SYMBOLIC)
