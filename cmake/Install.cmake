@@ -20,3 +20,7 @@ install(FILES ${QUADRIX_MAN_DIR}/quadrix.1 ${QUADRIX_MAN_DIR}/quadrix16.1
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# How the built programs run on this host, for tests/install/check_install.sh:
+# through the toolchain's emulator when the build is for another target.
+file(WRITE ${PROJECT_BINARY_DIR}/launcher.txt "${CMAKE_CROSSCOMPILING_EMULATOR}")
