@@ -13,5 +13,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "quadrix-${PROJECT_VERSION}-windows-x86_64")
+# The entries' dates: SOURCE_DATE_EPOCH when it is set (cpack takes it),
+# written in UTC. Their owner is the user who runs cpack: `fakeroot cpack`
+# gives root, as for the Debian package.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTimeZone.cmake)
 
 include(CPack)
