@@ -17,6 +17,7 @@ out=$(mkdir -p "${1:?usage: $0 OUT_DIR [MIRROR]}" && cd "$1" && pwd)
 mirror=${2:-http://deb.debian.org/debian}
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "$0: needs root (debootstrap, chroot)" >&2; exit 1; }
+rm -f "$out"/quadrix_* "$out"/quadrix-dbgsym_*
 
 root=$(mktemp -d /var/tmp/quadrix-root.XXXXXX)
 chmod 755 "$root" # apt downloads as its own user, _apt

@@ -16,6 +16,7 @@ set -euo pipefail
 out=$(mkdir -p "${1:?usage: $0 OUT_DIR}" && cd "$1" && pwd)
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "$0: needs root (one build runs as user nobody)" >&2; exit 1; }
+rm -rf "$out/one" "$out/two"
 
 scratch=$(mktemp -d /var/tmp/quadrix-rebuild.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
