@@ -6,13 +6,16 @@
 #
 #   build    cmake, g++ and make: the programs (preset default)
 #   gtest    GoogleTest (libgtest-dev): the tests of preset default
-#   package  dpkg-dev, file, groff-base, man-db and lintian: the install
-#            tree, the Debian package and its lintian check
+#   package  dpkg-dev, file, groff-base, man-db and lintian: the checks of
+#            the install tree and of the Debian package
+#   release  debootstrap, debhelper, fakeroot, lintian and diffoscope: the
+#            Debian package built in a clean root, and the reproducibility
+#            check (with the windows set for its ZIP)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
-#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources and
-#            unzip: preset windows and its ZIP
+#   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip
+#            and fakeroot: preset windows and its ZIP
 #   cross    g++-aarch64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64 and noavx2
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
@@ -26,7 +29,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|robust|windows|cross|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|release|robust|windows|cross|bench}..." >&2
     exit 2
 }
 
@@ -73,6 +76,14 @@ for set in "$@"; do
         need man-db has_commands man
         need lintian has_commands lintian
         ;;
+    release)
+        need debootstrap has_commands debootstrap
+        need debhelper has_commands dh
+        need dpkg-dev has_commands dpkg-buildpackage
+        need fakeroot has_commands fakeroot
+        need lintian has_commands lintian
+        need diffoscope-minimal has_commands diffoscope
+        ;;
     robust)
         need clang-14 has_commands clang++-14
         need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
@@ -90,6 +101,7 @@ for set in "$@"; do
         need wine64 has_commands wine
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         need unzip has_commands unzip
+        need fakeroot has_commands fakeroot
         ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
