@@ -70,6 +70,8 @@ grep -E '^(round-trip|same-file-refused|help-status) ' "$out/autopkgtest.log"
 
 cp "$root"/build/quadrix_* "$root"/build/quadrix-dbgsym_* "$out/"
 step "lintian on the .dsc, the .changes and the .deb"
-lintian --fail-on error,warning,info,pedantic --display-level '>=pedantic' --show-overrides \
+# Every tag fails the run, info and pedantic ones too, but those that
+# debian/quadrix.lintian-overrides overrides with its reasons.
+lintian --fail-on error,warning,info,pedantic --display-info --pedantic \
     "$out/$dsc" "$out"/quadrix_*.changes "$out/$deb"
 echo "clean-root build: $out/$deb"
