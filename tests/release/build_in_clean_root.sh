@@ -56,8 +56,9 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y --no-install-recommends
 step "dpkg-buildpackage -us -uc as an ordinary user"
 in_root useradd --create-home builder
 in_root chown -R builder:builder /build
-chroot --userspec=builder:builder "$root" env -i PATH=/usr/bin:/bin HOME=/home/builder LC_ALL=C.UTF-8 \
-    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" sh -c "cd /build && dpkg-source -x $dsc source >/dev/null && cd source && dpkg-buildpackage -us -uc" \
+chroot --userspec=builder:builder "$root" env -i PATH=/usr/bin:/bin HOME=/home/builder \
+    LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" \
+    sh -c "cd /build && dpkg-source -x $dsc source >/dev/null && cd source && dpkg-buildpackage -us -uc" \
     >"$out/build.log" 2>&1 || { tail -40 "$out/build.log" >&2; exit 1; }
 grep -E '^[0-9]+% tests passed' "$out/build.log"
 
@@ -66,7 +67,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y --no-install-recommends
 deb=$(cd "$root/build" && ls quadrix_*_*.deb)
 in_root autopkgtest "/build/$deb" /build/source -- null >"$out/autopkgtest.log" 2>&1 ||
     { cat "$out/autopkgtest.log" >&2; exit 1; }
-grep -E '^(round-trip|same-file-refused|help-status) ' "$out/autopkgtest.log"
+sed -n '/@@@ summary$/,/^autopkgtest /{/^autopkgtest /!p}' "$out/autopkgtest.log"
 
 cp "$root"/build/quadrix_* "$root"/build/quadrix-dbgsym_* "$out/"
 step "lintian on the .dsc, the .changes and the .deb"
