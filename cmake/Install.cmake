@@ -19,6 +19,7 @@ install(FILES ${QUADRIX_MAN_DIR}/quadrix.1 ${QUADRIX_MAN_DIR}/quadrix16.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+              ${CMAKE_CURRENT_SOURCE_DIR}/NEWS
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # How the built programs run on this host, for tests/install/check_install.sh:

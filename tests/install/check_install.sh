@@ -151,7 +151,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expect_tree "$prefix" \
     bin/quadrix bin/quadrix16 \
     share/man/man1/quadrix.1 "share/man/man1/quadrix16.1 -> quadrix.1" \
-    share/doc/quadrix/README.md share/doc/quadrix/LICENSE
+    share/doc/quadrix/README.md share/doc/quadrix/LICENSE share/doc/quadrix/NEWS
 check_manual "$prefix/share/man/man1/quadrix.1"
 check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
@@ -178,6 +178,7 @@ grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(fi
 step "dpkg -c and dpkg -x into a scratch root"
 listed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md.gz \
+    usr/share/doc/quadrix/NEWS.gz \
     usr/share/doc/quadrix/changelog.gz usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
     usr/share/man/man1/quadrix16.1.gz usr/share/lintian/overrides/quadrix | sort)" ] ||
     fail "dpkg -c lists: $listed"
@@ -187,8 +188,8 @@ dpkg -x "$deb" "$root"
 expect_tree "$root" \
     usr/bin/quadrix usr/bin/quadrix16 \
     usr/share/man/man1/quadrix.1.gz "usr/share/man/man1/quadrix16.1.gz -> quadrix.1.gz" \
-    usr/share/doc/quadrix/README.md.gz usr/share/doc/quadrix/copyright usr/share/doc/quadrix/changelog.gz \
-    usr/share/lintian/overrides/quadrix
+    usr/share/doc/quadrix/README.md.gz usr/share/doc/quadrix/NEWS.gz usr/share/doc/quadrix/copyright \
+    usr/share/doc/quadrix/changelog.gz usr/share/lintian/overrides/quadrix
 gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz" \
     "$root/usr/share/doc/quadrix/README.md.gz"
 zcat "$root/usr/share/doc/quadrix/changelog.gz" | sed -n 1p | grep -q "^quadrix ($version) " ||
