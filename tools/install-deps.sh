@@ -8,9 +8,9 @@
 #   gtest    GoogleTest (libgtest-dev): the tests of preset default
 #   package  dpkg-dev, file, groff-base, man-db and lintian: the checks of
 #            the install tree and of the Debian package
-#   release  debootstrap, debhelper, fakeroot, lintian and diffoscope: the
-#            Debian package built in a clean root, and the reproducibility
-#            check (with the windows set for its ZIP)
+#   release  debootstrap, debhelper, fakeroot, faketime, lintian and
+#            diffoscope: the Debian package built in a clean root, and the
+#            reproducibility check (with the windows set for its ZIP)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
@@ -81,6 +81,7 @@ for set in "$@"; do
         need debhelper has_commands dh
         need dpkg-dev has_commands dpkg-buildpackage
         need fakeroot has_commands fakeroot
+        need faketime has_commands faketime
         need lintian has_commands lintian
         need diffoscope-minimal has_commands diffoscope
         ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of one source package, as unlike as two rebuilds can be: in
-# folders of different names and depths, one after the other, as root and
-# as user nobody, with other umasks, time zones and locales. Both take the
+# folders of different names and depths, one on the real clock and one on
+# a clock 400 days ahead (faketime), as root and as user nobody, with other
+# umasks, time zones and locales. Both take the
 # same SOURCE_DATE_EPOCH, the date of the release's debian/changelog entry,
 # as dpkg-buildpackage sets it. Their Debian packages (dpkg-buildpackage
 # with nocheck: the tests run in the clean-root build) and their Windows
@@ -9,8 +10,8 @@
 #
 #   tests/release/check_reproducible.sh OUT_DIR
 #
-# Needs root (to build as another user), debhelper, cmake, mingw-w64 and
-# diffoscope (tools/install-deps.sh release windows).
+# Needs root (to build as another user), debhelper, cmake, mingw-w64,
+# faketime and diffoscope (tools/install-deps.sh release windows).
 set -euo pipefail
 
 out=$(mkdir -p "${1:?usage: $0 OUT_DIR}" && cd "$1" && pwd)
@@ -25,15 +26,15 @@ chmod 755 "$scratch"
 dsc=$(cd "$scratch" && ls quadrix_*.dsc)
 epoch=$(cd "$source_tree" && dpkg-parsechangelog -STimestamp)
 
-# build NAME FOLDER USER UMASK TZ LOCALE: the packages of one build, copied
-# to OUT_DIR/NAME.
+# build NAME FOLDER USER UMASK TZ LOCALE DAYS: the packages of one build,
+# made on a clock DAYS days ahead, copied to OUT_DIR/NAME.
 build() {
-    local name=$1 folder=$scratch/$2 user=$3 mask=$4 zone=$5 locale=$6
+    local name=$1 folder=$scratch/$2 user=$3 mask=$4 zone=$5 locale=$6 days=$7
     mkdir -p "$folder" && chown "$user" "$folder"
-    echo "== build $name: $folder as $user, umask $mask, TZ=$zone, LC_ALL=$locale ($(date -u +%T))"
+    echo "== build $name: $folder as $user, umask $mask, TZ=$zone, LC_ALL=$locale, clock +$days days"
     runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$folder" TZ="$zone" LC_ALL="$locale" \
         SOURCE_DATE_EPOCH="$epoch" DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
-        DEB_BUILD_PROFILES=nocheck sh -euc '
+        DEB_BUILD_PROFILES=nocheck faketime -f "+${days}d" sh -euc '
         umask "$1"
         cd "$2"
         dpkg-source -x "$3/$4" quadrix >/dev/null
@@ -47,9 +48,8 @@ build() {
     mkdir -p "$out/$name"
     cp "$folder"/*.deb "$folder"/quadrix/build-windows-zip/quadrix-*-windows-x86_64.zip "$out/$name/"
 }
-build one a root 022 UTC C.UTF-8
-sleep 1 # a second apart at least, so that any date of the build itself differs
-build two second/folder/of/another/depth nobody 002 Asia/Kolkata C
+build one a root 022 UTC C.UTF-8 0
+build two second/folder/of/another/depth nobody 002 Asia/Kolkata C 400
 
 status=0
 for file in "$out"/one/*; do
