@@ -7,6 +7,9 @@
 #
 #   tests/install/check_install.sh BUILD_DIR [--deb PACKAGE.deb [--system-install]]
 #
+# For a build for another target (arm64), PACKAGE.deb is the package of
+# that architecture, and its programs run through the build's emulator.
+#
 # --system-install also installs the package with apt-get, runs the
 # programs from the PATH and removes the package again (root only).
 # The package steps need dpkg-dev; the manual page checks use groff, man
@@ -166,11 +169,14 @@ esac
 }
 
 step "the package's fields"
-arch=$(dpkg --print-architecture)
 field() { dpkg-deb -f "$deb" "$1"; }
+arch=$(field Architecture)
 [ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || fail "package architecture $(field Architecture)"
+# The host's architecture, unless the build is for another target: then
+# its programs, which run here through the emulator only, say it is right.
+[ ${#launcher[@]} -gt 0 ] || [ "$arch" = "$(dpkg --print-architecture)" ] ||
+    fail "package architecture $arch"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(field Depends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
