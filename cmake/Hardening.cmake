@@ -5,7 +5,7 @@
 # types get it, so a plain Release build and the package built from it
 # carry the same flags. No .comment section either: the compiler's
 # version string is no part of the program.
-option(QUADRIX_HARDENING "Build Release and RelWithDebInfo with the usual hardening flags" ON)
+option(QUADRIX_HARDENING "Build Release, RelWithDebInfo and None with the usual hardening flags" ON)
 
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
@@ -33,7 +33,10 @@ if(NOT QUADRIX_HARDENING)
   return()
 endif()
 
-set(optimised "$<CONFIG:Release,RelWithDebInfo>")
+# None is the build type debhelper configures a Debian package with: an
+# optimised build with dpkg-buildflags' flags, which in Debian 12 lack the
+# stack clash and control-flow protection that this list adds.
+set(optimised "$<CONFIG:Release,RelWithDebInfo,None>")
 
 set(hardening_flags -fstack-protector-strong -fno-ident)
 # Windows probes each new page of the stack itself (__chkstk); GCC's own

@@ -21,5 +21,7 @@ install(CODE "
     set(destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${target}\")
     message(STATUS \"Installing: \${destination}\")
     file(WRITE \"\${destination}\" \"\${text}\")
+    # As install() sets them for the programs: not the builder's umask.
+    file(CHMOD \"\${destination}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
 ")

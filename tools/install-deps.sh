@@ -6,15 +6,20 @@
 #
 #   build    cmake, g++ and make: the programs (preset default)
 #   gtest    GoogleTest (libgtest-dev): the tests of preset default
-#   package  dpkg-dev and file: the Debian package (cpack -G DEB)
+#   package  dpkg-dev and file: the checks of the install tree and of the
+#            Debian package (tests/install/check_install.sh)
 #   lint     groff-base, man-db and lintian: the checks of the install
 #            tree's manual page and of the package (lintian alone pulls
 #            in some 150 packages, which a packager need not have)
+#   release  debootstrap, debhelper, fakeroot, faketime, lintian and
+#            diffoscope: the Debian package built in a clean root, and the
+#            reproducibility check (with the windows set for its ZIP)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
-#            wixl and msitools: preset windows, its ZIP and its installer
+#            fakeroot, wixl and msitools: preset windows, its ZIP and its
+#            installer
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
@@ -31,7 +36,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|robust|windows|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench}..." >&2
     exit 2
 }
 
@@ -80,6 +85,15 @@ for set in "$@"; do
         need man-db has_commands man
         need lintian has_commands lintian
         ;;
+    release)
+        need debootstrap has_commands debootstrap
+        need debhelper has_commands dh
+        need dpkg-dev has_commands dpkg-buildpackage
+        need fakeroot has_commands fakeroot
+        need faketime has_commands faketime
+        need lintian has_commands lintian
+        need diffoscope-minimal has_commands diffoscope
+        ;;
     robust)
         need clang-14 has_commands clang++-14
         need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
@@ -97,6 +111,7 @@ for set in "$@"; do
         need wine64 has_commands wine
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         need unzip has_commands unzip
+        need fakeroot has_commands fakeroot
         need wixl has_commands wixl
         need msitools has_commands msibuild msiinfo
         ;;

@@ -2,5 +2,4 @@
 # under qemu-riscv64: a little-endian CPU with no kernel of its own, which
 # runs the portable one.
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
-set(QUADRIX_DEBIAN_ARCHITECTURE riscv64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross-linux.cmake)

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Checks what a user gets from a built tree: `cmake --install` into a
-# scratch prefix, and the Debian package that `cpack -G DEB` makes from the
-# same tree, unpacked into a scratch root. In both the file list must be
+# Checks what a user gets: `cmake --install` of a built tree into a scratch
+# prefix and, with --deb, the Debian package that dpkg-buildpackage made
+# (debian/), unpacked into a scratch root. In both the file list must be
 # exactly the expected one, the manual page must render without warnings,
 # and the installed programs must convert a file both ways.
 #
-#   tests/install/check_install.sh BUILD_DIR [--system-install]
+#   tests/install/check_install.sh BUILD_DIR [--deb PACKAGE.deb [--system-install]]
+#
+# For a build for another target (arm64), PACKAGE.deb is the package of
+# that architecture, and its programs run through the build's emulator.
 #
 # --system-install also installs the package with apt-get, runs the
 # programs from the PATH and removes the package again (root only).
-# The package steps need dpkg-dev and file; the manual page checks
-# use groff, man and lintian where they are installed.
+# The package steps need dpkg-dev; the manual page checks use groff, man
+# and lintian where they are installed.
 set -euo pipefail
 
-build=$(cd "${1:?usage: $0 BUILD_DIR [--system-install]}" && pwd)
-system_install=${2:-}
+build=$(cd "${1:?usage: $0 BUILD_DIR [--deb PACKAGE.deb [--system-install]]}" && pwd)
+deb=
+system_install=
+shift
+while [ $# -gt 0 ]; do
+    case $1 in
+    --deb) deb=$(realpath "${2:?--deb needs a package}") && shift ;;
+    --system-install) system_install=yes ;;
+    *) echo "$0: unknown argument $1" >&2 && exit 2 ;;
+    esac
+    shift
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -28,12 +41,9 @@ step() { echo "== $*"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
-# A build for another architecture names it in its CPack configuration,
-# with the emulator that runs its programs here.
-cpack_value() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$build/CPackConfig.cmake"; }
-arch=$(cpack_value CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-[ -n "$arch" ] || arch=$(dpkg --print-architecture)
-IFS=';' read -r -a launcher <<<"$(cpack_value CPACK_QUADRIX_LAUNCHER)"
+# A build for another architecture runs its programs here through the
+# emulator its toolchain names (cmake/Install.cmake writes it down).
+IFS=';' read -r -a launcher <"$build/launcher.txt" || true
 
 # Lists every file and link under a root as "path" or "path -> target".
 list_tree() {
@@ -112,17 +122,13 @@ check_manual() {
     fi
 }
 
-# An optimised build's programs carry the usual hardening: position
-# independent, full RELRO with immediate binding, stack protector in use,
-# and no .comment section. (Fortification leaves no mark to look for when
-# every checked call's sizes are settled at compile time, as they are here.)
+# Hardened programs: position independent, full RELRO with immediate
+# binding, stack protector in use, and no .comment section. (Fortification
+# leaves no mark to look for when every checked call's sizes are settled at
+# compile time, as they are here.) An optimised build's, and the package's.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 hardened=$(sed -n 's/^QUADRIX_HARDENING:[A-Z]*=//p' "$build/CMakeCache.txt")
 check_hardening() {
-    case "$build_type/$hardened" in
-    Release/ON | RelWithDebInfo/ON) ;;
-    *) return 0 ;;
-    esac
     command -v readelf >/dev/null || fail "readelf missing (package binutils)"
     local program
     for program in "$@"; do
@@ -158,56 +164,51 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expect_tree "$prefix" \
     bin/quadrix bin/quadrix16 \
     share/man/man1/quadrix.1 "share/man/man1/quadrix16.1 -> quadrix.1" \
-    share/doc/quadrix/README.md share/doc/quadrix/LICENSE
+    share/doc/quadrix/README.md share/doc/quadrix/LICENSE share/doc/quadrix/NEWS
 check_manual "$prefix/share/man/man1/quadrix.1"
 check_links "$prefix/share/doc/quadrix/README.md"
 check_programs "$prefix/bin"
 check_not_test_build "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
-check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16"
+case "$build_type/$hardened" in
+Release/ON | RelWithDebInfo/ON | None/ON) check_hardening "$prefix/bin/quadrix" "$prefix/bin/quadrix16" ;;
+esac
 
-# Each install's manifest lists where its files went, and the last one
-# into a real place is kept for the uninstall target (checked after cpack
-# below: a package made since must not make it forget).
+# The install's manifest lists where its files went, and the last one into
+# a real place is kept for the uninstall target, which removes them all.
 manifest="$build/install_manifest.txt"
 check_listed() {
     [ "$(sort "$1")" = "$(find "$2" ! -type d | sort)" ] || fail "$(basename "$1") does not list the files under $2"
 }
-step "the install manifest"
+step "the install manifest, and the uninstall target"
 check_listed "$manifest" "$prefix"
 check_listed "$build/installed_files.txt" "$prefix"
-
-# CPack's dependency computation runs file(1) and dpkg-shlibdeps.
-command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps missing (package dpkg-dev)"
-command -v file >/dev/null || fail "file missing (package file)"
-
-step "cpack -G DEB"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$scratch/cpack.log")"
-deb="$scratch/pkg/quadrix_${version}_${arch}.deb"
-[ -f "$deb" ] || fail "no package quadrix_${version}_${arch}.deb"
-# cpack's staging install is an install too: its manifest names the staged
-# files, never the system's own; and uninstall still removes the files of
-# the install into the scratch prefix.
-step "the manifest of cpack's staging, and the uninstall target"
-while read -r path; do
-    [[ $path == "$scratch/pkg/"* ]] || fail "install_manifest.txt after cpack lists $path"
-done <"$manifest"
 cmake --build "$build" --target uninstall >/dev/null
 expect_tree "$prefix"
 [ ! -e "$prefix/share/doc/quadrix" ] || fail "uninstall left share/doc/quadrix"
 
+[ -n "$deb" ] || {
+    [ -z "$system_install" ] || fail "--system-install needs --deb"
+    echo "check_install: all checks passed"
+    exit 0
+}
+
+step "the package's fields"
 field() { dpkg-deb -f "$deb" "$1"; }
+arch=$(field Architecture)
 [ "$(field Package)" = quadrix ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || fail "package architecture $(field Architecture)"
+# The host's architecture, unless the build is for another target: then
+# its programs, which run here through the emulator only, say it is right.
+[ ${#launcher[@]} -gt 0 ] || [ "$arch" = "$(dpkg --print-architecture)" ] ||
+    fail "package architecture $arch"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 grep -q '^libc6 ' <<<"$(field Depends)" || fail "dependencies not computed: $(field Depends)"
-! grep -q -e ':' -e '-cross' <<<"$(field Depends)" || fail "dependencies name cross packages: $(field Depends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"
 
 step "dpkg -c and dpkg -x into a scratch root"
 listed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
-[ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md \
+[ "$listed" = "$(printf '%s\n' usr/bin/quadrix usr/bin/quadrix16 usr/share/doc/quadrix/README.md.gz \
+    usr/share/doc/quadrix/NEWS.gz \
     usr/share/doc/quadrix/changelog.gz usr/share/doc/quadrix/copyright usr/share/man/man1/quadrix.1.gz \
     usr/share/man/man1/quadrix16.1.gz usr/share/lintian/overrides/quadrix | sort)" ] ||
     fail "dpkg -c lists: $listed"
@@ -217,9 +218,15 @@ dpkg -x "$deb" "$root"
 expect_tree "$root" \
     usr/bin/quadrix usr/bin/quadrix16 \
     usr/share/man/man1/quadrix.1.gz "usr/share/man/man1/quadrix16.1.gz -> quadrix.1.gz" \
-    usr/share/doc/quadrix/README.md usr/share/doc/quadrix/copyright usr/share/doc/quadrix/changelog.gz \
-    usr/share/lintian/overrides/quadrix
-gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz"
+    usr/share/doc/quadrix/README.md.gz usr/share/doc/quadrix/NEWS.gz usr/share/doc/quadrix/copyright \
+    usr/share/doc/quadrix/changelog.gz usr/share/lintian/overrides/quadrix
+gzip -t "$root/usr/share/man/man1/quadrix.1.gz" "$root/usr/share/doc/quadrix/changelog.gz" \
+    "$root/usr/share/doc/quadrix/README.md.gz"
+zcat "$root/usr/share/doc/quadrix/changelog.gz" | sed -n 1p | grep -q "^quadrix ($version) " ||
+    fail "changelog.gz is not of version $version"
+grep -q '^License: Expat' "$root/usr/share/doc/quadrix/copyright" &&
+    grep -qF "$(grep '^Permission' "$(dirname "$0")/../../LICENSE")" \
+        "$root/usr/share/doc/quadrix/copyright" || fail "copyright does not hold the licence"
 check_manual "$root/usr/share/man/man1/quadrix.1.gz"
 check_programs "$root/usr/bin"
 check_not_test_build "$root/usr/bin/quadrix" "$root/usr/bin/quadrix16"
@@ -231,7 +238,7 @@ if command -v lintian >/dev/null; then
     [ -z "$hints" ] || fail "lintian: $hints"
 fi
 
-if [ "$system_install" = --system-install ]; then
+if [ -n "$system_install" ]; then
     step "apt-get install of the package, and removal"
     [ "$(id -u)" = 0 ] || fail "--system-install needs root"
     [ "$arch" = "$(dpkg --print-architecture)" ] || fail "--system-install: a package for $arch"

@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$build" && cpack -G ZIP >/dev/null)
+(cd "$build" && fakeroot cpack -G ZIP >/dev/null)
 zip=$(ls "$build"/quadrix-*-windows-x86_64.zip)
 top=$(basename "$zip" .zip)
 unzip -q "$zip" -d "$work"
