@@ -1,5 +1,5 @@
 // The run-time choice of kernel: the one the program takes is the one the
-// CPU's features call for, the AVX2 and SSSE3 kernels run on x86 targets
+// CPU's features call for, the AVX-512, AVX2 and SSSE3 kernels run on x86 targets
 // only and the NEON one on arm64 only, and a build that names the kernel
 // its test machine must get gets that one.
 #include <gtest/gtest.h>
@@ -26,6 +26,14 @@ constexpr bool arm64_target = true;
 constexpr bool arm64_target = false;
 #endif
 
+TEST(KernelChoice, TheAvx512KernelRunsOnX86TargetsWithAvx512Only) {
+    EXPECT_EQ(avx512_kernel.runs_here(), x86_target && cpu_runs_avx512());
+    if (!x86_target) {
+        EXPECT_FALSE(cpu_runs_avx512());
+        EXPECT_EQ(kernel_named(avx512_kernel.name), nullptr) << "no AVX-512 kernel on this target";
+    }
+}
+
 TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
@@ -48,12 +56,14 @@ TEST(KernelChoice, TheNeonKernelRunsOnEveryArm64CpuAndNowhereElse) {
 }
 
 TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
-    const BulkKernel* expected = x86_target && cpu_runs_avx2()    ? &avx2_kernel
+    const BulkKernel* expected = x86_target && cpu_runs_avx512()  ? &avx512_kernel
+                                 : x86_target && cpu_runs_avx2()  ? &avx2_kernel
                                  : x86_target && cpu_runs_ssse3() ? &ssse3_kernel
                                  : arm64_target                   ? &neon_kernel
                                                                   : &portable_kernel;
     EXPECT_EQ(fastest_kernel(), expected)
-        << "chosen: " << kernel_name(fastest_kernel()) << ", AVX2 "
+        << "chosen: " << kernel_name(fastest_kernel()) << ", AVX-512 "
+        << (cpu_runs_avx512() ? "present" : "absent") << ", AVX2 "
         << (cpu_runs_avx2() ? "present" : "absent") << ", SSSE3 "
         << (cpu_runs_ssse3() ? "present" : "absent");
 }
