@@ -251,7 +251,10 @@ std::uint64_t line_feeds(__m512i codes) {
 }
 
 // A held step takes two blocks and packs up to two blocks of held values.
-using Held = HeldValues<block, 2>;
+// The lag is as many blocks of 64 as the other kernels' is of theirs, so
+// that a pack's load again spans stores that have left the core.
+constexpr std::size_t lag = 512;
+using Held = HeldValues<block, 2, lag>;
 
 // The compress step: the values whose bit is set in `keep`, in order,
 // after those held; one compress in a register and one whole store.
