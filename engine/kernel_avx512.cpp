@@ -119,8 +119,11 @@ alignas(64) constexpr Bytes64 pack_order = make_pack_order();
 
 // The tables against the format, where the compiler can check them.
 static_assert(spread.byte[0] == 1 && spread.byte[63] == 46 && pack_order.byte[47] == 60);
-static_assert(translation.half[0].byte['+'] == 62 && translation.half[0].byte['/'] == 63);
-static_assert(translation.half[1].byte['a' - 64] == 26 && translation.half[0].byte['='] == 0x80);
+constexpr unsigned char translated(unsigned char code) {
+    return translation.half[code / 64].byte[code % 64];
+}
+static_assert(translated('+') == 62 && translated('/') == 63 && translated('a') == 26);
+static_assert(translated('=') == outside_mark && translated('\n') == outside_mark);
 static_assert(value_shifts.byte[5] == 4 + 32 && value_shifts.byte[8] == 10);
 
 // The first `count` bits, for masked loads and stores (count 0 to 64).
