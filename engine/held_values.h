@@ -1,6 +1,6 @@
 // The values a SIMD decoder holds back while the text has characters
 // outside the alphabet: the alphabet characters of each block, compressed
-// (the mask of characters outside the alphabet picks which to keep), wait
+// (the mask of characters inside the alphabet picks which to keep), wait
 // here as 6-bit values until whole steps of them can be packed to bytes.
 //
 // The type keeps the counters and checks the bounds; each kernel supplies
@@ -30,8 +30,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/format.h"
-
 namespace quadrix {
 
 // Values are packed only once held_lag of them are held: a load that spans
@@ -52,6 +50,8 @@ class HeldValues {
     static_assert(step_blocks >= 1);
 
     // The most values pending after a step, and before its packs.
+    // A step is ready at this many pending values.
+    static constexpr std::size_t ready_at = lag;
     static constexpr std::size_t most_pending = lag + block - 1;
     static constexpr std::size_t most_taken = most_pending + step_blocks * block;
     // Where the count stands when the rest is moved back: a step after it
@@ -128,19 +128,9 @@ class HeldValues {
     std::size_t from_ = 0;   // the first not yet packed
 };
 
-// Where the last group before `pos` ends, with `held` alphabet characters
-// after it before `pos`: right after its fourth character. Where a SIMD
-// decoder stops holding, the portable kernel goes on from there.
-inline std::size_t end_of_last_group(const unsigned char* in, std::size_t pos, std::size_t held) {
-    for (; held > 0; --pos) {
-        if (in_alphabet(in[pos - 1])) {
-            --held;
-        }
-    }
-    while (!in_alphabet(in[pos - 1])) {
-        --pos;
-    }
-    return pos;
-}
+// The SIMD decoders' store (engine/decode_loop.h): a held step takes two
+// blocks.
+template <std::size_t block, std::size_t lag = held_lag>
+using HeldBlocks = HeldValues<block, 2, lag>;
 
 }  // namespace quadrix

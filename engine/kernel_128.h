@@ -1,15 +1,12 @@
-// What the two 128-bit kernels (SSSE3 and NEON) share besides their decode
-// loop (engine/decode_loop_128.h): a full line in blocks of 16 characters
-// and the held values' type for blocks of 16. Plain constants: each
-// kernel's vector steps are its own.
+// What the two 128-bit kernels (SSSE3 and NEON) share besides the decode
+// loop (engine/decode_loop.h): a full line in blocks of 16 characters.
+// Plain constants: each kernel's vector steps are its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <cstdint>
 
-#include "engine/compaction.h"
 #include "engine/format.h"
-#include "engine/held_values.h"
 
 namespace quadrix::kernel_128 {
 
@@ -27,20 +24,12 @@ inline constexpr std::size_t last_block_bytes = last_block_text / 4 * 3;
 static_assert(last_block_text % 4 == 0 && last_block_text <= 3 * block,
               "the last block starts on a group and leaves no gap");
 static_assert(last_block_text == 44 && last_block_bytes == 33);
+inline constexpr std::array<std::size_t, 4> line_starts = {0, block, 2 * block, last_block_text};
 
 // Encoding reads 16 bytes for a block's 12: the last block of a line is
 // loaded from the line's end back, its groups 4 bytes into the load.
 inline constexpr std::size_t last_load_bytes = line_bytes - 16;
 inline constexpr std::size_t last_load_skip = last_block_bytes - last_load_bytes;
 static_assert(last_load_skip == 4 && 2 * block_bytes + 16 <= line_bytes);
-
-// A full line decodes in one step where its four loads and a CR LF after it
-// can be read and the last block's 16-byte store fits (12 bytes and 4
-// spare).
-inline constexpr std::size_t line_step_input = line_length + 2;
-inline constexpr std::size_t line_step_output = last_block_bytes + 16;
-
-// A held step takes two blocks and packs up to two blocks of held values.
-using Held = HeldValues<block, 2>;
 
 }  // namespace quadrix::kernel_128

@@ -18,10 +18,14 @@
 #include <arm_neon.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include "engine/decode_loop_128.h"
+#include "engine/compaction.h"
+#include "engine/decode_loop.h"
 #include "engine/format.h"
+#include "engine/held_values.h"
 #include "engine/kernel_128.h"
 #include "engine/kernel_portable.h"
 #include "engine/line_step.h"
@@ -199,10 +203,13 @@ uint8x16_t load_16(const unsigned char* in) {
     return vld1q_u8(in);
 }
 
-// The primitives of the 128-bit decode loop (engine/decode_loop_128.h),
-// with the reverse table's halves held in registers.
+// The primitives of the decode loop (engine/decode_loop.h), 16 characters
+// to a block, with the reverse table's halves held in registers.
 struct Neon {
+    static constexpr std::size_t block = kernel_128::block;
+    static constexpr std::array<std::size_t, 4> line_starts = kernel_128::line_starts;
     using Vector = uint8x16_t;
+    using Mask = unsigned;
 
     ReverseHalves reverse = reverse_halves();
 
@@ -210,7 +217,7 @@ struct Neon {
 
     // 16 characters: returns a bit for each one inside the alphabet, and
     // sets `values` to their 6-bit values.
-    unsigned classify(Vector codes, Vector& values) const {
+    Mask classify(Vector codes, Vector& values) const {
         values = values_of(codes, reverse);
         return inside_bits(values);
     }
@@ -229,7 +236,7 @@ struct Neon {
 
     // The compress step: the values of `values` whose bit is set in `keep`,
     // in order, after those held; stores up to 16 bytes.
-    static void compress(Vector values, unsigned keep, Held& held) {
+    static void compress(Vector values, Mask keep, HeldBlocks<block>& held) {
         const unsigned low = keep & 0xFFu;
         const unsigned high = keep >> 8;
         const uint8x16_t shuffle =
@@ -244,23 +251,17 @@ struct Neon {
 
     static bool holds_26(Vector codes) { return vmaxvq_u8(vceqq_u8(codes, vdupq_n_u8(26))) != 0; }
 
-    static unsigned line_feeds(Vector codes) {
-        return lane_bits(vceqq_u8(codes, vdupq_n_u8('\n')));
-    }
+    static Mask line_feeds(Vector codes) { return lane_bits(vceqq_u8(codes, vdupq_n_u8('\n'))); }
 };
 
 DecodeRun decode_run_neon(const unsigned char* in, std::size_t length, std::size_t max_groups,
                           bool stop_at_26, unsigned char* out, std::size_t room) {
-    return kernel_128::decode_run(Neon{}, in, length, max_groups, stop_at_26, out, room);
-}
-
-// NEON is part of every arm64 processor.
-bool runs_everywhere() {
-    return true;
+    return decode_loop::decode_run(Neon{}, in, length, max_groups, stop_at_26, out, room);
 }
 
 }  // namespace
 
+// NEON is part of every arm64 processor.
 const BulkKernel neon_kernel = {"neon", runs_everywhere, encode_lines_neon, encode_groups_neon,
                                 decode_run_neon};
 

@@ -1,8 +1,18 @@
 // The portable kernel: plain C++ for any CPU, fast in its own right through
 // tables made from the format at compile time, 64-bit loads and stores
 // where they save work, and few branches per group. It holds nothing
-// particular to one processor: it is what every CPU without a kernel of its
-// own runs (arm64 among them).
+// particular to one processor: it runs where the CPU has no SIMD kernel of
+// its own (x86 without SSSE3, and every family but x86 and arm64), and
+// every SIMD kernel hands it the ends of its spans.
+//
+// Its tables follow the classic table method of scalar base64 codecs (Nick
+// Galbreath's modp_b64, the scalar codec that Wojciech Muła and Daniel
+// Lemire measure theirs against in "Faster Base64 Encoding and Decoding
+// Using AVX2 Instructions", 2018): decoding looks each character of a group
+// up in a table of its own place, whose entries hold the character's bits
+// already where they go in the group's bytes, or-ed together with a mark
+// for characters outside the alphabet; encoding looks up 12 bits at a time,
+// two characters per look-up. The code and the tables are this program's.
 #include "engine/kernel_portable.h"
 
 #include <bit>
@@ -229,10 +239,6 @@ inline bool decode_full_line(const unsigned char* in, unsigned char* out) {
     const std::uint32_t last = group_at(in);
     put_three(last, out);
     return !has_outside(last);
-}
-
-bool runs_everywhere() {
-    return true;
 }
 
 }  // namespace
@@ -479,15 +485,7 @@ template <bool stop_at_26>
     if (groups == at.groups) {
         return false;
     }
-    // Back over the held characters, then over what lies outside the
-    // alphabet before them: right after the last group.
-    std::size_t end = pos;
-    for (; count > 0; --end) {
-        count -= keep_table.keep[in[end - 1]];
-    }
-    while (keep_table.keep[in[end - 1]] == 0) {
-        --end;
-    }
+    const std::size_t end = end_of_last_group(in, pos, count);
     at.pos = end;
     at.consumed = end;
     at.groups = groups;

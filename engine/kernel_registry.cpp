@@ -2,6 +2,10 @@
 
 namespace quadrix {
 
+bool runs_everywhere() {
+    return true;
+}
+
 bool runs_nowhere() {
     return false;
 }

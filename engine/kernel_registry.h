@@ -34,6 +34,10 @@ struct BulkKernel {
                             bool stop_at_26, unsigned char* out, std::size_t room);
 };
 
+// The runs_here of a kernel every CPU of the build's family runs (the
+// portable one everywhere, NEON on arm64).
+bool runs_everywhere();
+
 // A kernel this build leaves out for its CPU family (AVX-512, AVX2 and SSSE3
 // off x86, NEON off arm64): still listed under its name, so that the list and
 // its names are the same in every build, but never run here.

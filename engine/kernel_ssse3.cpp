@@ -13,7 +13,9 @@
 // the compress step come from a table rather than POPCNT, and SSE4.1 has no
 // instruction that these steps would use, so the kernel runs on every
 // processor with SSSE3 (Core 2 and the first Atoms among them). Only the
-// functions between the two target pragmas are compiled for SSSE3.
+// functions inside the target region (engine/x86_target_ssse3.h) are
+// compiled for SSSE3. Its decoder is the SIMD kernels' one loop
+// (engine/decode_loop.h) over the primitives of Ssse3 below.
 #include "engine/kernel_registry.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,8 +23,13 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
+#include "engine/compaction.h"
 #include "engine/format.h"
 #include "engine/held_values.h"
 #include "engine/kernel_128.h"
@@ -39,12 +46,7 @@ using namespace nibbles;
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("ssse3")
-#endif
+#include "engine/x86_target_ssse3.h"
 
 namespace {
 
@@ -168,15 +170,19 @@ unsigned classify_line(const unsigned char* in, __m128i (&values)[4]) {
     return lane_bits(_mm_or_si128(outside_01, outside_23));
 }
 
-// The primitives of the 128-bit decode loop (engine/decode_loop_128.h).
+// The primitives of the decode loop (engine/decode_loop.h), 16 characters
+// to a block.
 struct Ssse3 {
+    static constexpr std::size_t block = kernel_128::block;
+    static constexpr std::array<std::size_t, 4> line_starts = kernel_128::line_starts;
     using Vector = __m128i;
+    using Mask = unsigned;
 
     static Vector load(const unsigned char* in) { return load_16(in); }
 
     // 16 characters: returns a bit for each one inside the alphabet, and
     // sets `values` to their 6-bit values.
-    static unsigned classify(Vector codes, Vector& values) {
+    static Mask classify(Vector codes, Vector& values) {
         return lane_bits(_mm_cmpgt_epi8(shared_bits(codes, values), _mm_setzero_si128()));
     }
 
@@ -201,7 +207,7 @@ struct Ssse3 {
 
     // The compress step: the values of `values` whose bit is set in `keep`,
     // in order, after those held; stores up to 16 bytes.
-    static void compress(Vector values, unsigned keep, Held& held) {
+    static void compress(Vector values, Mask keep, HeldBlocks<block>& held) {
         const unsigned low = keep & 0xFFu;
         const unsigned high = keep >> 8;
         const __m128i low_shuffle =
@@ -220,7 +226,7 @@ struct Ssse3 {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(codes, _mm_set1_epi8(26))) != 0;
     }
 
-    static unsigned line_feeds(Vector codes) {
+    static Mask line_feeds(Vector codes) {
         return lane_bits(_mm_cmpeq_epi8(codes, _mm_set1_epi8('\n')));
     }
 };
@@ -230,23 +236,19 @@ struct Ssse3 {
 }  // namespace quadrix
 
 // The loop, compiled here for SSSE3 (its includes are all above).
-#include "engine/decode_loop_128.h"
+#include "engine/decode_loop.h"
 
 namespace quadrix {
 namespace {
 
 DecodeRun decode_run_ssse3(const unsigned char* in, std::size_t length, std::size_t max_groups,
                            bool stop_at_26, unsigned char* out, std::size_t room) {
-    return kernel_128::decode_run(Ssse3{}, in, length, max_groups, stop_at_26, out, room);
+    return decode_loop::decode_run(Ssse3{}, in, length, max_groups, stop_at_26, out, room);
 }
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "engine/x86_target_end.h"
 
 namespace {
 
