@@ -14,9 +14,9 @@
 // program's, made from the format at compile time.
 //
 // Only the functions inside the target region (engine/x86_target_avx512.h)
-// are compiled for AVX-512; the kernel's runs_here and the rest of the program run on any
-// x86 CPU, and the kernel is used only where the CPU and the operating
-// system report every subset it needs.
+// are compiled for AVX-512; the kernel's runs_here and the rest of the
+// program run on any x86 CPU, and the kernel is used only where the CPU and
+// the operating system report every subset it needs.
 #include "engine/kernel_registry.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -43,8 +43,8 @@ namespace {
 // ---- Tables -------------------------------------------------------------
 
 // A block is 64 characters, 16 groups, 48 bytes.
-constexpr std::size_t block = 64;
-constexpr std::size_t block_groups = block / 4;
+constexpr std::size_t block_text = 64;
+constexpr std::size_t block_groups = block_text / 4;
 constexpr std::size_t block_bytes = 3 * block_groups;
 
 // One register's bytes.
@@ -138,7 +138,7 @@ constexpr std::uint64_t first_bits(std::size_t count) {
 // A full line's characters, and the line feed after them in one register.
 constexpr std::uint64_t line_chars = first_bits(line_length);
 constexpr std::uint64_t line_feed_place = std::uint64_t{1} << line_length;
-static_assert(line_text_bytes <= block && line_bytes <= block_bytes);
+static_assert(line_text_bytes <= block_text && line_bytes <= block_bytes);
 
 }  // namespace
 
@@ -195,7 +195,7 @@ void encode_lines_avx512(const unsigned char* in, std::size_t lines, unsigned ch
     if (lines == 0) {
         return;
     }
-    static_assert(2 * line_bytes >= block && 2 * line_text_bytes >= block,
+    static_assert(2 * line_bytes >= block_text && 2 * line_text_bytes >= block_text,
                   "a whole load or store of a line ends inside the next");
     for (; lines > 1; --lines, in += line_bytes, out += line_text_bytes) {
         store_64(encode_line(load_64(in)), out);
@@ -207,11 +207,12 @@ void encode_lines_avx512(const unsigned char* in, std::size_t lines, unsigned ch
 // 16 groups a step, loaded and stored whole while the span holds a whole
 // load past them; the rest with masks.
 void encode_groups_avx512(const unsigned char* in, std::size_t groups, unsigned char* out) {
-    constexpr std::size_t whole_load_groups = (block + 2) / 3;
-    for (; groups >= whole_load_groups; groups -= block_groups, in += block_bytes, out += block) {
+    constexpr std::size_t whole_load_groups = (block_text + 2) / 3;
+    for (; groups >= whole_load_groups;
+         groups -= block_groups, in += block_bytes, out += block_text) {
         store_64(encode_48(load_64(in)), out);
     }
-    for (; groups > 0; in += block_bytes, out += block) {
+    for (; groups > 0; in += block_bytes, out += block_text) {
         const std::size_t step = std::min(groups, block_groups);
         const __m512i bytes = _mm512_maskz_loadu_epi8(first_bits(3 * step), in);
         _mm512_mask_storeu_epi8(out, first_bits(4 * step), encode_48(bytes));
@@ -223,7 +224,7 @@ void encode_groups_avx512(const unsigned char* in, std::size_t groups, unsigned 
 
 // The kernel's primitives for the shared decode loop (engine/decode_loop.h).
 struct Avx512 {
-    static constexpr std::size_t block = 64;
+    static constexpr std::size_t block = block_text;
     // A pack's load of 64 held values waits where it spans compress stores
     // still in flight: a lag of eight blocks, as the narrower kernels' lag
     // is of theirs, rather than two.
