@@ -34,6 +34,20 @@ TEST(KernelChoice, TheAvx512KernelRunsOnX86TargetsWithAvx512Only) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The CPUID and XGETBV answer against the compiler's own run-time check,
+// which asks the same of the processor and the operating system by its
+// own code.
+TEST(KernelChoice, Avx512AnswerIsTheCompilersToo) {
+    __builtin_cpu_init();
+    const bool compiler_says =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2");
+    EXPECT_EQ(cpu_runs_avx512(), compiler_says);
+}
+#endif
+
 TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
