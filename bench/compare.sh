@@ -5,10 +5,9 @@
 # before every run.
 #
 # QUADRIX runs as built, converting with the fastest kernel this CPU runs,
-# and once more for every kernel this CPU runs, each in a build of its own
-# fixed to that kernel (QUADRIX_FIXED_KERNEL), so that each kernel's figure
-# is the whole program's. The script configures and builds those in
-# build-fixed/<kernel>/ (an incremental build when they exist).
+# and once more for every kernel this CPU runs: the tests' build of the
+# program (build/tests/kernel-choice/quadrix) with QUADRIX_KERNEL naming
+# the kernel, so that each kernel's figure is the whole program's.
 #
 # Prints a Markdown table of medians, ratios to the floor, the spread of
 # those ratios over the rounds, user and system time and peak memory,
@@ -16,68 +15,55 @@
 # bench/throughput.svg.
 #
 # The commands of a group take turns in ROUNDS rounds of RUNS runs each, the
-# floor and every fixed build among them, so that a change in the machine's
-# load falls on all of them alike; the median is over all runs, and each
-# round's ratios to that round's floor give the spread.
+# floor and every kernel among them, so that a change in the machine's load
+# falls on all of them alike; the median is over all runs, and each round's
+# ratios to that round's floor give the spread.
 #
 # Settings (environment): QUADRIX (the program, default build/quadrix),
 # KERNELS (the kernels to time, default every kernel of the registry, as
 # build/bench/quadrix_kernel_work lists them; one this CPU cannot run is
-# left out with a note), FIXED_<kernel> (a build of quadrix fixed to that
-# kernel to use instead of making one, e.g. FIXED_portable; PORTABLE is
-# still taken for FIXED_portable), FIXED_BUILDS (where the script makes
-# them, default build-fixed), CPU (default 2), ROUNDS (default 5), RUNS
-# (default 3), SIZE_MIB (default 256), WORK (default
-# /dev/shm/quadrix-bench).
+# left out with a note), PROGRAMS (the folder of the tests' build of the
+# program, default build/tests/kernel-choice), BASELINE (another such
+# folder, e.g. of the commit before a change: its program is timed with
+# each kernel too, in the same rounds, labelled "<kernel> baseline"), CPU
+# (default 2), ROUNDS (default 5), RUNS (default 3), SIZE_MIB (default
+# 256), WORK (default /dev/shm/quadrix-bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 quadrix=$(realpath "${QUADRIX:-$source_dir/build/quadrix}")
 kernel_work=$source_dir/build/bench/quadrix_kernel_work
-fixed_builds=${FIXED_BUILDS:-$source_dir/build-fixed}
+programs=$(realpath "${PROGRAMS:-$source_dir/build/tests/kernel-choice}")
+baseline=${BASELINE:+$(realpath "$BASELINE")}
 cpu=${CPU:-2}
 rounds=${ROUNDS:-5}
 runs=${RUNS:-3}
 size_mib=${SIZE_MIB:-256}
 work=${WORK:-/dev/shm/quadrix-bench}
-if [ -n "${PORTABLE:-}" ] && [ -z "${FIXED_portable:-}" ]; then
-    FIXED_portable=$PORTABLE
-fi
 
-for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64 cmake; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils cmake)" >&2; exit 1; }
+for tool in hyperfine gnuplot jq taskset /usr/bin/time openssl base64; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine gnuplot jq time openssl coreutils)" >&2; exit 1; }
 done
 [ -x "$quadrix" ] || { echo "no program at $quadrix; build it first" >&2; exit 1; }
+for folder in "$programs" ${baseline:+"$baseline"}; do
+    [ -x "$folder/quadrix" ] || { echo "no tests' build of the program in $folder; build with tests first" >&2; exit 1; }
+done
 if [ -z "${KERNELS:-}" ]; then
     [ -x "$kernel_work" ] || { echo "no $kernel_work to list the kernels; build with tests, or set KERNELS" >&2; exit 1; }
     KERNELS=$("$kernel_work" kernels | tr '\n' ' ')
 fi
 
-# fixed_build KERNEL: the path of quadrix fixed to KERNEL, made if need be.
-fixed_build() {
-    local kernel=$1 named="FIXED_$1"
-    if [ -n "${!named:-}" ]; then
-        realpath "${!named}"
-        return
-    fi
-    local build="$fixed_builds/$kernel"
-    mkdir -p "$fixed_builds"
-    cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUADRIX_TESTS=OFF \
-        -DQUADRIX_WERROR=ON "-DQUADRIX_FIXED_KERNEL=$kernel" >"$build.log" 2>&1 &&
-        cmake --build "$build" --target quadrix --parallel 4 >>"$build.log" 2>&1 ||
-        { echo "cannot build quadrix fixed to $kernel: see $build.log" >&2; exit 1; }
-    echo "$build/quadrix"
-}
-
-# The kernels to time, each with its fixed build; a build fixed to a kernel
-# this CPU cannot run refuses to start (status 1), and is left out.
+# The kernels to time, each as the tests' build runs it (the baseline's
+# after it where one is given); the tests' build refuses a kernel this CPU
+# cannot run (status 1), and it is left out.
 kernels=()
-fixed=()
+labels=()
+commands=()
 skipped=
 probe=$(mktemp -d)
 printf 'abc' >"$probe/in"
 for kernel in $KERNELS; do
-    # The work program knows without a build (status 3: not on this CPU).
+    # The work program knows without a run (status 3: not on this CPU).
     status=0
     if [ -x "$kernel_work" ]; then "$kernel_work" "$kernel" encode 0 >/dev/null 2>&1 || status=$?; fi
     if [ "$status" -eq 3 ]; then
@@ -85,15 +71,18 @@ for kernel in $KERNELS; do
         skipped+="${skipped:+, }$kernel"
         continue
     fi
-    program=$(fixed_build "$kernel")
-    [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
-    if ! (cd "$probe" && "$program" -e -q in out >/dev/null 2>"$probe/errors"); then
+    if ! (cd "$probe" && QUADRIX_KERNEL=$kernel "$programs/quadrix" -e -q in out >/dev/null 2>"$probe/errors"); then
         echo "not timed: $kernel ($(cat "$probe/errors"))" >&2
         skipped+="${skipped:+, }$kernel"
         continue
     fi
     kernels+=("$kernel")
-    fixed+=("$program")
+    labels+=("$kernel")
+    commands+=("QUADRIX_KERNEL=$kernel $programs/quadrix")
+    if [ -n "$baseline" ]; then
+        labels+=("$kernel baseline")
+        commands+=("QUADRIX_KERNEL=$kernel $baseline/quadrix")
+    fi
 done
 rm -rf "$probe"
 [ ${#kernels[@]} -gt 0 ] || { echo "this CPU runs none of the kernels: $KERNELS" >&2; exit 1; }
@@ -136,8 +125,8 @@ head -c 1024 bin >small
 # QUADRIX must give the bytes back from every variant before it is timed.
 variants="text text_crlf text_noisy text_inside text_every4 text_random5th text_random5pct text_random50pct"
 for variant in $variants; do
-    for program in "$quadrix" "${fixed[@]}"; do
-        "$program" -d -q $variant out >/dev/null
+    for program in "$quadrix" "${commands[@]}"; do
+        sh -c "$program -d -q $variant out" >/dev/null
         cmp -s out bin || { echo "$program does not decode $variant to the bytes" >&2; exit 1; }
     done
 done
@@ -225,28 +214,29 @@ bench() {
 }
 
 q=$quadrix
-# fixed_commands ARGUMENTS: hyperfine's -n LABEL COMMAND for each fixed build.
-fixed_commands() {
+# kernel_commands ARGUMENTS FILES: hyperfine's -n LABEL COMMAND for each
+# kernel timed.
+kernel_commands() {
     local i
-    for ((i = 0; i < ${#kernels[@]}; ++i)); do
-        printf '%s\0' -n "${kernels[i]} quadrix $1" "${fixed[i]} $1 $2"
+    for ((i = 0; i < ${#labels[@]}; ++i)); do
+        printf '%s\0' -n "${labels[i]} quadrix $1" "${commands[i]} $1 $2"
     done
 }
-mapfile -d '' -t encode_fixed < <(fixed_commands "-e -q" "bin out")
+mapfile -d '' -t encode_kernels < <(kernel_commands "-e -q" "bin out")
 bench encode "$(stat -c %s bin)" encode bin \
     -n floor 'dd if=text of=out bs=128K status=none' \
     -n 'quadrix -e -q' "$q -e -q bin out" \
     -n 'quadrix -e' "$q -e bin out >progress" \
-    "${encode_fixed[@]}" \
+    "${encode_kernels[@]}" \
     -n 'base64 -w 60' 'base64 -w 60 bin >out' \
     -n 'openssl base64' 'openssl base64 -e -in bin -out out'
 for variant in $variants; do
-    mapfile -d '' -t decode_fixed < <(fixed_commands "-d -q" "$variant out")
+    mapfile -d '' -t decode_kernels < <(kernel_commands "-d -q" "$variant out")
     bench "decode_$variant" "$(stat -c %s $variant)" decode bin \
         -n floor "dd if=$variant of=out bs=128K status=none" \
         -n 'quadrix -d -q' "$q -d -q $variant out" \
         -n 'quadrix -d' "$q -d $variant out >progress" \
-        "${decode_fixed[@]}" \
+        "${decode_kernels[@]}" \
         -n 'base64 -d -i' "base64 -d -i $variant >out" \
         -n 'openssl base64 -d' "openssl base64 -d -in $variant -out out"
 done
@@ -271,9 +261,9 @@ peak_encode=$(peak "$q" -e -q bin out)
 peak_decode=$(peak "$q" -d -q text out)
 peak_noisy=$(peak "$q" -d text_noisy out)
 peak_inside=$(peak "$q" -d -q text_inside out)
-peak_fixed=
-for ((i = 0; i < ${#kernels[@]}; ++i)); do
-    peak_fixed+=", ${kernels[i]} quadrix -d -q (blank after a fifth, at random) $(peak "${fixed[i]}" -d -q text_random5th out)"
+peak_kernels=
+for kernel in "${kernels[@]}"; do
+    peak_kernels+=", $kernel quadrix -d -q (blank after a fifth, at random) $(QUADRIX_KERNEL=$kernel peak "$programs/quadrix" -d -q text_random5th out)"
 done
 peak_base64=$(peak base64 -d -i text)
 rm -f out progress
@@ -310,7 +300,8 @@ for name in encode decode_text decode_text_crlf decode_text_noisy decode_text_in
                        user[i] * 1000, sys[i] * 1000, rate
                 tool = label[i]
                 split(tool, word, " ")
-                if ((" " kernels " ") ~ (" " word[1] " ")) tool = "kernel_" word[1]
+                if (word[2] == "baseline") tool = "baseline_" word[1]
+                else if ((" " kernels " ") ~ (" " word[1] " ")) tool = "kernel_" word[1]
                 else if (tool ~ /-q$/) tool = "quadrix_quiet"
                 else if (tool ~ /^quadrix/) tool = "quadrix"
                 else sub(/ .*/, "", tool)
@@ -321,7 +312,7 @@ done
 {
     echo
     echo "Peak resident memory (KiB): quadrix -e -q $peak_encode, quadrix -d -q $peak_decode," \
-        "quadrix -d (noisy text) $peak_noisy, quadrix -d -q (blanks inside lines) $peak_inside$peak_fixed;" \
+        "quadrix -d (noisy text) $peak_noisy, quadrix -d -q (blanks inside lines) $peak_inside$peak_kernels;" \
         "base64 -d -i $peak_base64."
     echo
     echo "A mark in brackets says what a run did other than exit 0 with the input's bytes:" \
@@ -334,7 +325,7 @@ done
         "pinned to CPU $cpu; $rounds rounds of $runs runs each; $(date -u +%Y-%m-%d)," \
         "commit $(git -C "$source_dir" rev-parse --short HEAD)$(git -C "$source_dir" diff --quiet HEAD -- . ':!bench/results.md' ':!bench/throughput.svg' || echo ' with changes')."
     echo
-    echo "\"<kernel> quadrix\" is a build fixed to that kernel (QUADRIX_FIXED_KERNEL); timed: ${kernels[*]}${skipped:+; not timed, this CPU cannot run them: $skipped}."
+    echo "\"<kernel> quadrix\" is the tests' build of the program with QUADRIX_KERNEL=<kernel>${baseline:+, \"<kernel> baseline quadrix\" the same from $baseline}; timed: ${kernels[*]}${skipped:+; not timed, this CPU cannot run them: $skipped}."
 } >>"$table"
 cat "$table"
 
@@ -358,7 +349,7 @@ plot "$results/tool_floor.dat" using 2 title "floor (dd bs=128K)", \
      "$results/tool_quadrix_quiet.dat" using 2 title "quadrix -q", \
      "$results/tool_quadrix.dat" using 2 title "quadrix, progress to a file", \
 $(for kernel in "${kernels[@]}"; do
-    echo "     \"$results/tool_kernel_$kernel.dat\" using 2 title \"quadrix -q, fixed to $kernel\", \\"
+    echo "     \"$results/tool_kernel_$kernel.dat\" using 2 title \"quadrix -q, QUADRIX_KERNEL=$kernel\", \\"
 done)
      "$results/tool_base64.dat" using 2 title "GNU base64", \
      "$results/tool_openssl.dat" using 2 title "openssl base64"

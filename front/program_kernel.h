@@ -1,9 +1,9 @@
 // The bulk kernel a program converts with, chosen once at start before
 // anything is opened. Each build of the two programs links one definition
 // of program_kernel: the programs as installed take the fastest kernel this
-// CPU runs (program_kernel.cpp), a build fixed to one kernel for
-// benchmarks takes that one (program_kernel_fixed.cpp), and the tests'
-// build takes the one its environment names (tests/support).
+// CPU runs (program_kernel.cpp), and the tests' build takes the one its
+// environment names (tests/support/kernel_from_environment.cpp), which is
+// also how the benchmarks time each kernel (bench/compare.sh).
 #pragma once
 
 #include <string_view>
