@@ -49,9 +49,9 @@ class HeldValues {
     static_assert(lag % block == 0, "the lag is whole steps");
     static_assert(step_blocks >= 1);
 
-    // The most values pending after a step, and before its packs.
     // A step is ready at this many pending values.
     static constexpr std::size_t ready_at = lag;
+    // The most values pending after a step, and before its packs.
     static constexpr std::size_t most_pending = lag + block - 1;
     static constexpr std::size_t most_taken = most_pending + step_blocks * block;
     // Where the count stands when the rest is moved back: a step after it

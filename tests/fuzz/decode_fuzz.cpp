@@ -5,11 +5,11 @@
 //
 // Input: one byte of settings (bit 0: the 16-bit rule; bit 3: shaped
 // text), two bytes that set the input and output stream capacities, one
-// that chooses the bulk kernel (bits 0 to 2), then the text. Shaped, the rest is not the text but
-// bytes whose encoding (four times over when bit 7 is set) gets characters
-// outside the alphabet inside its lines, every so many columns (bits 4 to
-// 6 pick how many): the kind of text that keeps the kernels' fast steps
-// busy, which arbitrary bytes seldom are.
+// that chooses the bulk kernel (bits 0 to 2), then the text. Shaped, the
+// rest is not the text but bytes whose encoding (four times over when bit
+// 7 is set) gets characters outside the alphabet inside its lines, every
+// so many columns (bits 4 to 6 pick how many): the kind of text that keeps
+// the kernels' fast steps busy, which arbitrary bytes seldom are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
