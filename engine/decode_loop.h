@@ -4,6 +4,10 @@
 //
 //   static constexpr std::size_t block
 //                          characters in a block: 16, 32 or 64, whole groups
+//   static constexpr std::size_t held_lag (optional)
+//                          the values held before a pack, where the
+//                          kernel's blocks are too wide for the shared
+//                          held_lag (engine/held_values.h)
 //   static constexpr std::array<std::size_t, n> line_starts
 //                          where a full line's blocks start, in characters:
 //                          0 first, each on a group, no gap between them,
@@ -25,7 +29,7 @@
 //                          a block's values to its groups' bytes at `out`
 //                          (3 for each 4 values); may write up to `block`
 //                          bytes
-//   void compress(values, keep, HeldBlocks<block>& held)
+//   void compress(values, keep, held)
 //                          the values whose bit is set in `keep`, in order,
 //                          to held.to_compress() (it may write up to `block`
 //                          bytes there), then held.took(how many)
@@ -60,6 +64,16 @@ inline constexpr typename Kernel::Mask all_inside =
         ? ~typename Kernel::Mask{0}
         : static_cast<typename Kernel::Mask>((typename Kernel::Mask{1} << Kernel::block) - 1);
 
+// The kernel's held lag: its own where it gives one, else the shared one.
+template <class Kernel>
+constexpr std::size_t lag_of() {
+    if constexpr (requires { Kernel::held_lag; }) {
+        return Kernel::held_lag;
+    } else {
+        return held_lag;
+    }
+}
+
 // What the loop works out from the kernel's block and line: how much a
 // line step reads and writes, and how much input, groups and room the loop
 // keeps ahead of itself so that no step needs to look at the ends.
@@ -69,7 +83,7 @@ struct Room {
     static constexpr std::size_t block_groups = block / 4;
     static constexpr std::size_t line_blocks = Kernel::line_starts.size();
     static constexpr std::size_t last_start = Kernel::line_starts[line_blocks - 1];
-    using Held = HeldBlocks<block>;
+    using Held = HeldBlocks<block, lag_of<Kernel>()>;
 
     // A line step reads its blocks and a CR LF after the line, and writes
     // up to the last block's store.
@@ -172,7 +186,7 @@ __attribute__((always_inline)) inline bool take_lines_in_place(const Kernel& ker
 // Packs the blocks of held values that are ready, up to two (a step's two
 // blocks make no more ready), and ends the step; returns the groups
 // written at `out`. The pending values are counted once, for both packs: a
-// block is ready at held_lag pending, and two at held_lag + block.
+// block is ready at the lag's pending values, and two at a block more.
 //
 // A branch on how many are ready, not both packs made every time and
 // counted only where ready: in whole runs of AVX2 and SSSE3 on every text
@@ -188,11 +202,11 @@ __attribute__((always_inline)) inline std::size_t pack_ready_blocks(const Kernel
     constexpr std::size_t block_groups = Kernel::block / 4;
     const std::size_t pending = held.pending();
     std::size_t groups = 0;
-    if (pending >= held_lag + Kernel::block) {
+    if (pending >= Held::ready_at + Kernel::block) {
         kernel.store_packed(kernel.load(held.take_step()), out);
         kernel.store_packed(kernel.load(held.take_step()), out + 3 * block_groups);
         groups = 2 * block_groups;
-    } else if (pending >= held_lag) {
+    } else if (pending >= Held::ready_at) {
         kernel.store_packed(kernel.load(held.take_step()), out);
         groups = block_groups;
     }

@@ -15,10 +15,10 @@
 //             they made ready: checks the bound and moves the rest back.
 //
 // Capacity: `capacity` bytes, and every compress store, every pack load and
-// the move back stay inside them, as long as fewer than held_lag + block
+// the move back stay inside them, as long as fewer than lag + block
 // values are pending after every step. That holds when each step packs
 // while a step is ready, up to the steps its blocks filled (`step_blocks`),
-// since a step is ready at held_lag values and takes `block` of them.
+// since a step is ready at `lag` values and takes `block` of them.
 //
 // The store is a separate object, on the decoder's stack: the counters are
 // then a small value of their own, which the compiler keeps in registers
@@ -35,21 +35,24 @@ namespace quadrix {
 // Values are packed only once held_lag of them are held: a load that spans
 // several stores still in flight cannot take their data on the way and
 // waits until they reach the cache, so the values packed were stored
-// several blocks earlier.
+// several blocks earlier. A kernel with wide blocks gives a lag of its
+// own, so that the lag is as many of its blocks.
 inline constexpr std::size_t held_lag = 128;
 // A few kilobytes on the stack; moved back to the start when the end of
 // the store comes near.
 inline constexpr std::size_t held_capacity = 4096;
 
-template <std::size_t block, std::size_t step_blocks>
+template <std::size_t block, std::size_t step_blocks, std::size_t lag = held_lag>
 class HeldValues {
   public:
     static_assert(block % 4 == 0, "a packed step holds whole groups");
-    static_assert(held_lag % block == 0, "the lag is whole steps");
+    static_assert(lag % block == 0, "the lag is whole steps");
     static_assert(step_blocks >= 1);
 
+    // A step is ready at this many pending values.
+    static constexpr std::size_t ready_at = lag;
     // The most values pending after a step, and before its packs.
-    static constexpr std::size_t most_pending = held_lag + block - 1;
+    static constexpr std::size_t most_pending = lag + block - 1;
     static constexpr std::size_t most_taken = most_pending + step_blocks * block;
     // Where the count stands when the rest is moved back: a step after it
     // stores up to step_blocks * block bytes, and the move reads
@@ -80,7 +83,7 @@ class HeldValues {
         check_store();
     }
 
-    bool step_ready() const { return pending() >= held_lag; }
+    bool step_ready() const { return pending() >= lag; }
     // The next `block` values to pack; at least that many are pending.
     const unsigned char* take_step() {
         assert(pending() >= block);
@@ -127,7 +130,7 @@ class HeldValues {
 
 // The SIMD decoders' store (engine/decode_loop.h): a held step takes two
 // blocks.
-template <std::size_t block>
-using HeldBlocks = HeldValues<block, 2>;
+template <std::size_t block, std::size_t lag = held_lag>
+using HeldBlocks = HeldValues<block, 2, lag>;
 
 }  // namespace quadrix

@@ -38,8 +38,8 @@ struct BulkKernel {
 // portable one everywhere, NEON on arm64).
 bool runs_everywhere();
 
-// A kernel this build leaves out for its CPU family (AVX2 and SSSE3 off
-// x86, NEON off arm64): still listed under its name, so that the list and
+// A kernel this build leaves out for its CPU family (AVX-512, AVX2 and SSSE3
+// off x86, NEON off arm64): still listed under its name, so that the list and
 // its names are the same in every build, but never run here.
 bool runs_nowhere();
 constexpr BulkKernel kernel_not_built(const char* name) {
@@ -48,6 +48,9 @@ constexpr BulkKernel kernel_not_built(const char* name) {
 
 // Portable C++: table look-ups of 12 bits to encode and of whole groups to decode.
 extern const BulkKernel portable_kernel;
+// AVX-512 (F, BW, VL, VBMI, VBMI2), 48 bytes to 64 characters per step;
+// runs nowhere where it is not built.
+extern const BulkKernel avx512_kernel;
 // AVX2, 24 bytes to 32 characters per step; runs nowhere where it is not built.
 extern const BulkKernel avx2_kernel;
 // SSSE3, 12 bytes to 16 characters per step, for x86 without AVX2; runs
@@ -58,8 +61,8 @@ extern const BulkKernel ssse3_kernel;
 extern const BulkKernel neon_kernel;
 
 // Every bulk kernel, the fastest first.
-inline constexpr const BulkKernel* bulk_kernels[] = {&avx2_kernel, &ssse3_kernel, &neon_kernel,
-                                                     &portable_kernel};
+inline constexpr const BulkKernel* bulk_kernels[] = {&avx512_kernel, &avx2_kernel, &ssse3_kernel,
+                                                     &neon_kernel, &portable_kernel};
 
 // Converting with no bulk kernel at all leaves every value to the per-value
 // path; where a kernel is named, that path is called this.

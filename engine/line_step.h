@@ -9,9 +9,20 @@
 namespace quadrix {
 
 // The length of the line end at `in`: 1 for LF, 2 for CR LF, 0 for none.
-// Reads 2 bytes.
+// Reads 2 bytes. The CR LF length comes through an empty asm statement, which
+// keeps it behind a branch: a compiler otherwise makes it from the second
+// byte's comparison, and where the next line starts then waits on that
+// load, line after line, where a predicted branch waits on nothing.
 inline std::size_t line_end_at(const unsigned char* in) {
-    return in[0] == '\n' ? 1 : in[0] == '\r' && in[1] == '\n' ? 2 : 0;
+    if (in[0] == '\n') {
+        return 1;
+    }
+    std::size_t length = 0;
+    if (in[0] == '\r' && in[1] == '\n') {
+        length = 2;
+        __asm__("" : "+r"(length));
+    }
+    return length;
 }
 
 // When the line step is tried again, the one retry policy of every kernel:

@@ -3,6 +3,10 @@
 
 namespace quadrix {
 
+// True when the CPU has AVX-512 F, BW, VL, VBMI and VBMI2 and the operating
+// system saves the opmask and ZMM registers (CPUID and XGETBV).
+bool cpu_runs_avx512();
+
 // True when the CPU and the operating system let the program use AVX2.
 bool cpu_runs_avx2();
 

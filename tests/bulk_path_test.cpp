@@ -118,9 +118,12 @@ constexpr std::size_t capacities[] = {
     1,  2,  3,  4,  5,   31,  32,   33,   45,    60,
     61, 62, 64, 97, 256, 999, 4096, 4099, 65536, stream_buffer_size};
 
-class BulkPath : public ::testing::TestWithParam<const BulkKernel*> {
+class BulkPath : public EachKernel<const BulkKernel*> {
   protected:
-    void SetUp() override { build_decode_table(); }
+    void SetUp() override {
+        EachKernel::SetUp();
+        build_decode_table();
+    }
 
     // Converts `input` with the run driver's loop, bulk path on or off.
     Outcome convert(RunSetup setup, const std::string& input, const BulkKernel* kernel) {
@@ -546,7 +549,7 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
 
 // Each kernel against the per-value path.
 INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath,
-                         ::testing::ValuesIn(kernels_run_here(PerValuePath::left_out)),
+                         ::testing::ValuesIn(kernels_listed(PerValuePath::left_out)),
                          kernel_test_name);
 
 }  // namespace

@@ -58,9 +58,10 @@ void PrintTo(const FormatCase& test_case, std::ostream* out) {
     *out << test_case.name;
 }
 
-// Each case once per kernel this CPU runs, the per-value path included.
+// Each case once per kernel, the per-value path included; skipped for a
+// kernel this CPU does not run.
 template <typename Case>
-class WithEachKernel : public ::testing::TestWithParam<std::tuple<Case, const BulkKernel*>> {
+class WithEachKernel : public EachKernel<std::tuple<Case, const BulkKernel*>> {
   protected:
     const Case& test_case() const { return std::get<0>(this->GetParam()); }
     const BulkKernel* kernel() const { return std::get<1>(this->GetParam()); }
@@ -96,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                           FormatCase{"line_45", std::string(45, '\0'), line_of_60},
                           FormatCase{"line_46", std::string(46, '\0'), line_of_60 + "AA"},
                           FormatCase{"line_90", std::string(90, '\0'), line_of_60 + line_of_60}),
-        ::testing::ValuesIn(kernels_run_here())),
+        ::testing::ValuesIn(kernels_listed())),
     case_and_kernel<FormatCase>);
 
-class EveryLength : public ::testing::TestWithParam<const BulkKernel*> {};
+class EveryLength : public EachKernel<const BulkKernel*> {};
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryLength, ::testing::ValuesIn(kernels_run_here()),
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryLength, ::testing::ValuesIn(kernels_listed()),
                          kernel_test_name);
 
 TEST_P(EveryLength, MatchesTheReferenceAndRoundTrips) {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          DecodeCase{"only_noise", "==== \n\r\n  ==", ""},
                                          DecodeCase{"newline_byte", "Cg", "\n"},
                                          DecodeCase{"cr_byte", "DQ", "\r"}),
-                       ::testing::ValuesIn(kernels_run_here())),
+                       ::testing::ValuesIn(kernels_listed())),
     case_and_kernel<DecodeCase>);
 
 // Group by group, with the budgets and end-of-input zeros the driver

@@ -1,5 +1,5 @@
 // The run-time choice of kernel: the one the program takes is the one the
-// CPU's features call for, the AVX2 and SSSE3 kernels run on x86 targets
+// CPU's features call for, the AVX-512, AVX2 and SSSE3 kernels run on x86 targets
 // only and the NEON one on arm64 only, and a build that names the kernel
 // its test machine must get gets that one.
 #include <gtest/gtest.h>
@@ -26,6 +26,28 @@ constexpr bool arm64_target = true;
 constexpr bool arm64_target = false;
 #endif
 
+TEST(KernelChoice, TheAvx512KernelRunsOnX86TargetsWithAvx512Only) {
+    EXPECT_EQ(avx512_kernel.runs_here(), x86_target && cpu_runs_avx512());
+    if (!x86_target) {
+        EXPECT_FALSE(cpu_runs_avx512());
+        EXPECT_EQ(kernel_named(avx512_kernel.name), nullptr) << "no AVX-512 kernel on this target";
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The CPUID and XGETBV answer against the compiler's own run-time check,
+// which asks the same of the processor and the operating system by its
+// own code.
+TEST(KernelChoice, Avx512AnswerIsTheCompilersToo) {
+    __builtin_cpu_init();
+    const bool compiler_says =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2");
+    EXPECT_EQ(cpu_runs_avx512(), compiler_says);
+}
+#endif
+
 TEST(KernelChoice, TheAvx2KernelRunsOnX86TargetsWithAvx2Only) {
     EXPECT_EQ(avx2_kernel.runs_here(), x86_target && cpu_runs_avx2());
     if (!x86_target) {
@@ -45,12 +67,14 @@ TEST(KernelChoice, TheNeonKernelRunsOnEveryArm64CpuAndNowhereElse) {
 }
 
 TEST(KernelChoice, ChosenKernelIsTheOneTheCpuFeaturesCallFor) {
-    const BulkKernel* expected = x86_target && cpu_runs_avx2()    ? &avx2_kernel
+    const BulkKernel* expected = x86_target && cpu_runs_avx512()  ? &avx512_kernel
+                                 : x86_target && cpu_runs_avx2()  ? &avx2_kernel
                                  : x86_target && cpu_runs_ssse3() ? &ssse3_kernel
                                  : arm64_target                   ? &neon_kernel
                                                                   : &portable_kernel;
     EXPECT_EQ(fastest_kernel(), expected)
-        << "chosen: " << kernel_name(fastest_kernel()) << ", AVX2 "
+        << "chosen: " << kernel_name(fastest_kernel()) << ", AVX-512 "
+        << (cpu_runs_avx512() ? "present" : "absent") << ", AVX2 "
         << (cpu_runs_avx2() ? "present" : "absent") << ", SSSE3 "
         << (cpu_runs_ssse3() ? "present" : "absent");
 }

@@ -3,13 +3,13 @@
 // the rest taken four at a time. The 16-bit text rule ends the text at the
 // first byte 26.
 //
-// Input: one byte of settings (bit 0: the 16-bit rule; bits 1 and 2: the
-// bulk kernel; bit 3: shaped text), two bytes that set the input and output
-// stream capacities, then the text. Shaped, the rest is not the text but
-// bytes whose encoding (four times over when bit 7 is set) gets characters
-// outside the alphabet inside its lines, every so many columns (bits 4 to
-// 6 pick how many): the kind of text that keeps the kernels' fast steps
-// busy, which arbitrary bytes seldom are.
+// Input: one byte of settings (bit 0: the 16-bit rule; bit 3: shaped
+// text), two bytes that set the input and output stream capacities, one
+// that chooses the bulk kernel (bits 0 to 2), then the text. Shaped, the
+// rest is not the text but bytes whose encoding (four times over when bit
+// 7 is set) gets characters outside the alphabet inside its lines, every
+// so many columns (bits 4 to 6 pick how many): the kind of text that keeps
+// the kernels' fast steps busy, which arbitrary bytes seldom are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,16 +44,16 @@ std::string shaped_text(const unsigned char* data, std::size_t size, unsigned se
 }
 
 int check(const unsigned char* data, std::size_t size) {
-    if (size < 3) {
+    if (size < 4) {
         return -1;
     }
     const bool sixteen_bit = (data[0] & 1) != 0;
-    const std::string text = (data[0] & 8u) != 0 && size > 3
-                                 ? shaped_text(data + 3, size - 3, data[0])
-                                 : std::string(reinterpret_cast<const char*>(data + 3), size - 3);
+    const std::string text = (data[0] & 8u) != 0 && size > 4
+                                 ? shaped_text(data + 4, size - 4, data[0])
+                                 : std::string(reinterpret_cast<const char*>(data + 4), size - 4);
     const Converted got =
         convert('d', sixteen_bit ? TextRule::drop_every_cr_end_at_26 : TextRule::drop_cr_before_lf,
-                text, capacity_from(data[1]), capacity_from(data[2]), kernel_from(data[0] >> 1u));
+                text, capacity_from(data[1]), capacity_from(data[2]), kernel_from(data[3]));
     if (got.output != test::reference_decode(text, sixteen_bit) ||
         got.count != test::reference_value_count(text, sixteen_bit) || got.exit_status != 0 ||
         !got.closed) {

@@ -97,7 +97,7 @@ std::size_t capacity_from(unsigned char byte) {
 
 const BulkKernel* kernel_from(unsigned bits) {
     static const std::vector<const BulkKernel*> kernels = test::kernels_run_here();
-    return kernels[(bits & 3u) % kernels.size()];
+    return kernels[(bits & 7u) % kernels.size()];
 }
 
 }  // namespace quadrix::fuzz

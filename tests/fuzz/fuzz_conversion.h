@@ -27,8 +27,9 @@ struct Converted {
 Converted convert(char mode, TextRule rule, const std::string& input, std::size_t input_capacity,
                   std::size_t output_capacity, const BulkKernel* kernel);
 
-// A bulk kernel from two bits of fuzz input: the per-value path (null) or
-// one of the kernels of bulk_kernels that this CPU runs.
+// A bulk kernel from three bits of fuzz input (five choices where this CPU
+// runs the AVX-512 kernel): the per-value path (null) or one of the
+// kernels of bulk_kernels that this CPU runs.
 const BulkKernel* kernel_from(unsigned bits);
 
 // A stream capacity from one byte of fuzz input: mostly small, so that

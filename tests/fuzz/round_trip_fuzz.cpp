@@ -6,7 +6,7 @@
 //
 // Input: four bytes that set the capacities of the encoding's input and
 // output and of the decoding's input and output, one that chooses the bulk
-// kernels (bits 0 and 1 encoding, 2 and 3 decoding), then the bytes.
+// kernels (bits 0 to 2 encoding, 3 to 5 decoding), then the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +50,7 @@ int check(const unsigned char* data, std::size_t size) {
         std::abort();
     }
     const Converted back = convert('d', rule, text.output, capacity_from(data[2]),
-                                   capacity_from(data[3]), kernel_from(data[4] >> 2u));
+                                   capacity_from(data[3]), kernel_from(data[4] >> 3u));
     const std::uint64_t characters = text.output.size() - text.output.size() / 61;
     if (back.output != bytes || back.count != characters || back.exit_status != 0 || !back.closed) {
         std::abort();

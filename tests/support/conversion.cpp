@@ -1,5 +1,7 @@
 #include "support/conversion.h"
 
+#include <iterator>
+
 #include "front/run_driver.h"
 
 namespace quadrix::test {
@@ -57,6 +59,25 @@ std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value) {
 
 std::string_view kernel_name(const BulkKernel* kernel) {
     return kernel == nullptr ? per_value_path_name : std::string_view(kernel->name);
+}
+
+std::vector<const BulkKernel*> kernels_listed(PerValuePath per_value) {
+    std::vector<const BulkKernel*> kernels;
+    if (per_value == PerValuePath::listed) {
+        kernels.push_back(nullptr);
+    }
+    kernels.insert(kernels.end(), std::begin(bulk_kernels), std::end(bulk_kernels));
+    return kernels;
+}
+
+std::string skipped_kernel(const BulkKernel* kernel) {
+    if (kernel == nullptr || kernel->runs_here()) {
+        return {};
+    }
+    const std::string name(kernel_name(kernel));
+    return kernel->decode_run == nullptr
+               ? "the " + name + " kernel is not built for this CPU family"
+               : "this CPU does not run the " + name + " kernel; its tests run where one does";
 }
 
 }  // namespace quadrix::test

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,11 +49,22 @@ ConversionResult convert_files(RunState& state, const ConversionSetup& setup,
 enum class PerValuePath { listed, left_out };
 
 // The one list of ways a test converts: the per-value path (null) first,
-// then each kernel of bulk_kernels this CPU runs. Every conversion test and
-// fuzz target runs once with each.
+// then each kernel of bulk_kernels this CPU runs. The fuzz targets and the
+// tests of whole runs convert once with each.
 std::vector<const BulkKernel*> kernels_run_here(PerValuePath per_value = PerValuePath::listed);
 
 // The kernel's name; per_value_path_name for null.
 std::string_view kernel_name(const BulkKernel* kernel);
+
+// The same with every kernel of bulk_kernels, whether this CPU runs it or
+// not: the conversion tests are instantiated for each, and skip those this
+// CPU does not run, saying why (skipped_kernel), so that a machine without
+// a kernel shows which of its tests did not run rather than leaving them
+// out unseen.
+std::vector<const BulkKernel*> kernels_listed(PerValuePath per_value = PerValuePath::listed);
+
+// Why the tests of `kernel` cannot run here; empty where this CPU runs it,
+// and for the per-value path (null).
+std::string skipped_kernel(const BulkKernel* kernel);
 
 }  // namespace quadrix::test

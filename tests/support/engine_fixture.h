@@ -6,9 +6,11 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "engine/kernel_registry.h"
 #include "engine/run_state.h"
+#include "support/conversion.h"
 #include "support/scratch.h"
 
 namespace quadrix::test {
@@ -25,6 +27,27 @@ std::string convert_in_process(RunState& state, const BulkKernel* kernel, char m
 // The name generator of every test parameterised by kernel: the kernel's
 // name, "none" for the per-value path.
 std::string kernel_test_name(const ::testing::TestParamInfo<const BulkKernel*>& info);
+
+// The kernel of a test's parameter: the kernel alone, or a case and a kernel.
+inline const BulkKernel* tested_kernel(const BulkKernel* kernel) {
+    return kernel;
+}
+template <typename Case>
+const BulkKernel* tested_kernel(const std::tuple<Case, const BulkKernel*>& param) {
+    return std::get<1>(param);
+}
+
+// The fixture of the tests instantiated for kernels_listed: each skips,
+// saying why, where this CPU does not run its kernel.
+template <typename Param>
+class EachKernel : public ::testing::TestWithParam<Param> {
+  protected:
+    void SetUp() override {
+        if (const std::string why = skipped_kernel(tested_kernel(this->GetParam())); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+    }
+};
 
 }  // namespace quadrix::test
 
