@@ -30,7 +30,7 @@ TEST(KernelChoice, TheAvx512KernelRunsOnX86TargetsWithAvx512Only) {
     EXPECT_EQ(avx512_kernel.runs_here(), x86_target && cpu_runs_avx512());
     if (!x86_target) {
         EXPECT_FALSE(cpu_runs_avx512());
-        EXPECT_EQ(kernel_named(avx512_kernel.name), nullptr) << "no AVX-512 kernel on this target";
+        EXPECT_EQ(avx512_kernel.decode_run, nullptr) << "no AVX-512 kernel on this target";
     }
 }
 
