@@ -29,10 +29,12 @@ instructions() {
 echo "| kernel | ${jobs// / | } |"
 echo "|---$(printf '|---:%.0s' $jobs)|"
 for kernel in $("$work" kernels); do
+    # Asked under valgrind, whose CPU is not the host's: it shows no
+    # AVX-512, so a kernel the host runs may not run there.
     status=0
-    "$work" "$kernel" lf 0 >/dev/null 2>&1 || status=$?
+    valgrind --tool=none -q "$work" "$kernel" lf 0 >/dev/null 2>&1 || status=$?
     if ((status == 3)); then
-        echo "$kernel: not run by this CPU" >&2
+        echo "$kernel: not run by this CPU under valgrind" >&2
         continue
     fi
     row="| $kernel |"
