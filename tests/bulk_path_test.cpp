@@ -12,8 +12,8 @@
 #endif
 
 #include <algorithm>
-#include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "engine/bulk_path.h"
@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "support/conversion.h"
 #include "support/engine_fixture.h"
+#include "support/guarded_span.h"
 #include "support/reference_codec.h"
 #include "support/scratch.h"
 
@@ -392,92 +393,129 @@ TEST_P(BulkPath, CharactersOutsideTheAlphabetInsideLines) {
     }
 }
 
-// The kernel's decode_run alone on the same texts, in spans of exactly the
-// size given (so that a sanitizer sees any byte read or written beyond
-// them): it takes whole groups up to its limits, and says it used the
-// bytes up to right after the last one's fourth character.
+// What decode_run must give for `in`, character by character: the whole
+// groups up to its limits, and the bytes used up to right after the last
+// one's fourth character.
+DecodeRun expected_run(std::string_view in, std::size_t max_groups, bool stop_at_26,
+                       std::size_t room) {
+    const std::size_t limit = std::min(room / 3, max_groups);
+    DecodeRun run;
+    std::size_t taken = 0;
+    for (std::size_t pos = 0; pos < in.size() && run.groups < limit; ++pos) {
+        const auto code = static_cast<unsigned char>(in[pos]);
+        if (stop_at_26 && code == 26) {
+            break;
+        }
+        if (alphabet_value(code) >= 0 && ++taken % 4 == 0) {
+            ++run.groups;
+            run.consumed = pos + 1;
+        }
+    }
+    return run;
+}
+
+// `run`, from `in` into `out`, is what it must be.
+void expect_run(const DecodeRun& run, std::string_view in, std::size_t max_groups, bool stop_at_26,
+                std::string_view out) {
+    const DecodeRun want = expected_run(in, max_groups, stop_at_26, out.size());
+    ASSERT_EQ(run.groups, want.groups);
+    ASSERT_EQ(run.consumed, want.consumed);
+    ASSERT_EQ(out.substr(0, 3 * want.groups),
+              reference_decode(std::string(in.substr(0, want.consumed))));
+}
+
+// A trial of decode_run: a piece of a text, the limits, the text rule.
+struct RunTrial {
+    std::string_view in;
+    std::size_t max_groups;
+    bool stop_at_26;
+    std::size_t room;
+};
+
+// The trials on one text: pieces of it from near its start, of random
+// lengths, some of them short (where the loop may stop before it has
+// written a group), with now and then a small group limit or room.
+template <typename Take>
+void for_each_trial(std::string_view text, std::mt19937& random, Take take) {
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        const std::size_t start = random() % 200;
+        const std::size_t most = trial % 4 == 0 ? 1200 : text.size();
+        const std::size_t length = std::min<std::size_t>(random() % most, text.size() - start);
+        const std::size_t max_groups = trial % 3 == 0 ? random() % 2000 : ~std::size_t{0} / 4;
+        const std::size_t room = trial % 5 == 0 ? random() % 3000 : length;
+        take(RunTrial{text.substr(start, length), max_groups, trial % 2 == 1, room});
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The kernel's decode_run alone on the same texts, its input and output
+// each flush against an inaccessible page, at their ends and then at their
+// starts: a byte read or written past either span, or a walk back before
+// the input, faults in every build.
 TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
     const BulkKernel& kernel = *GetParam();
     for (const NoiseShape& shape : noise_shapes) {
         SCOPED_TRACE(shape.name);
         const std::string text =
             reshape(reference_encode(random_bytes(9000, 11)), shape.shape, random_);
-        for (int trial = 0; trial < 40; ++trial) {
-            const std::size_t start = random_() % 200;
-            const std::size_t length =
-                std::min<std::size_t>(random_() % text.size(), text.size() - start);
-            const std::vector<unsigned char> in(text.begin() + static_cast<long>(start),
-                                                text.begin() + static_cast<long>(start + length));
-            const bool stop_at_26 = trial % 2 == 1;
-            const std::size_t max_groups = trial % 3 == 0 ? random_() % 2000 : ~std::size_t{0} / 4;
-            const std::size_t room = trial % 5 == 0 ? random_() % 3000 : length;
-            std::vector<unsigned char> out(room);
-            const DecodeRun run = kernel.decode_run(in.data(), in.size(), max_groups, stop_at_26,
-                                                    out.data(), out.size());
-            // What it should be, character by character.
-            const std::size_t limit = std::min(room / 3, max_groups);
-            std::size_t groups = 0;
-            std::size_t consumed = 0;
-            std::size_t taken = 0;
-            for (std::size_t pos = 0; pos < in.size() && groups < limit; ++pos) {
-                if (stop_at_26 && in[pos] == 26) {
-                    break;
-                }
-                if (alphabet_value(in[pos]) >= 0 && ++taken % 4 == 0) {
-                    ++groups;
-                    consumed = pos + 1;
+        for_each_trial(text, random_, [&](const RunTrial& trial) {
+            for (const Flush flush : both_flushes) {
+                SCOPED_TRACE(flush_name(flush));
+                const GuardedSpan in(trial.in, flush);
+                const GuardedSpan out(trial.room, flush);
+                const DecodeRun run = kernel.decode_run(in.data(), in.size(), trial.max_groups,
+                                                        trial.stop_at_26, out.data(), out.size());
+                expect_run(run, trial.in, trial.max_groups, trial.stop_at_26, out.view());
+                if (HasFatalFailure()) {
+                    return;
                 }
             }
-            ASSERT_EQ(run.groups, groups) << "trial " << trial;
-            ASSERT_EQ(run.consumed, consumed) << "trial " << trial;
-            const std::string used(in.begin(), in.begin() + static_cast<long>(consumed));
-            ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(3 * groups)),
-                      reference_decode(used))
-                << "trial " << trial;
-        }
+        });
     }
 }
 
-// The kernel's encoders alone, from and into heap spans of exactly the
-// size they read and write (so that a sanitizer sees any byte read or
-// written past either end): every whole number of groups and of full lines
-// of 0 to 3000 bytes, and a few large spans, taken at random offsets of
+// The kernel's encoders alone, from and into spans of exactly the size
+// they read and write, each flush against an inaccessible page at its end
+// and then at its start: every whole number of groups and of full lines of
+// 0 to 3000 bytes, and a few large spans, taken at random offsets of
 // random bytes.
 TEST_P(BulkPath, EncodersReadAndWriteOnlyTheirSpans) {
     const BulkKernel& kernel = *GetParam();
     const std::string pool = random_bytes(400000, 23);
-    const auto exact = [](std::size_t size) { return std::make_unique<unsigned char[]>(size); };
-    const auto span_at = [&](std::size_t size) {
-        auto span = exact(size);
-        const std::size_t offset = random_() % (pool.size() - size + 1);
-        std::copy_n(pool.begin() + static_cast<long>(offset), size, span.get());
-        return span;
+    const auto piece = [&](std::size_t size) {
+        return std::string_view(pool).substr(random_() % (pool.size() - size + 1), size);
     };
     std::vector<std::size_t> group_counts;
     for (std::size_t groups = 0; groups <= 1000; ++groups) {
         group_counts.push_back(groups);
     }
     group_counts.insert(group_counts.end(), {15 * 1024 + 1, 33333, 100000});
-    for (const std::size_t groups : group_counts) {
-        const auto in = span_at(3 * groups);
-        const auto out = exact(4 * groups);
-        kernel.encode_groups(in.get(), groups, out.get());
-        std::string expected = reference_encode(std::string(in.get(), in.get() + 3 * groups));
-        expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
-        ASSERT_EQ(std::string(out.get(), out.get() + 4 * groups), expected) << groups << " groups";
-    }
     std::vector<std::size_t> line_counts;
     for (std::size_t lines = 0; lines * line_bytes <= 3000; ++lines) {
         line_counts.push_back(lines);
     }
     line_counts.push_back(2222);
-    for (const std::size_t lines : line_counts) {
-        const auto in = span_at(lines * line_bytes);
-        const auto out = exact(lines * line_text_bytes);
-        kernel.encode_lines(in.get(), lines, out.get());
-        ASSERT_EQ(std::string(out.get(), out.get() + lines * line_text_bytes),
-                  reference_encode(std::string(in.get(), in.get() + lines * line_bytes)))
-            << lines << " lines";
+    for (const Flush flush : both_flushes) {
+        SCOPED_TRACE(flush_name(flush));
+        for (const std::size_t groups : group_counts) {
+            const std::string_view bytes = piece(3 * groups);
+            const GuardedSpan in(bytes, flush);
+            const GuardedSpan out(4 * groups, flush);
+            kernel.encode_groups(in.data(), groups, out.data());
+            std::string expected = reference_encode(std::string(bytes));
+            expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
+            ASSERT_EQ(out.view(), expected) << groups << " groups";
+        }
+        for (const std::size_t lines : line_counts) {
+            const std::string_view bytes = piece(lines * line_bytes);
+            const GuardedSpan in(bytes, flush);
+            const GuardedSpan out(lines * line_text_bytes, flush);
+            kernel.encode_lines(in.data(), lines, out.data());
+            ASSERT_EQ(out.view(), reference_encode(std::string(bytes))) << lines << " lines";
+        }
     }
 }
 
