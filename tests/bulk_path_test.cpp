@@ -24,6 +24,7 @@
 #include "support/conversion.h"
 #include "support/engine_fixture.h"
 #include "support/guarded_span.h"
+#include "support/plain_kernel.h"
 #include "support/reference_codec.h"
 #include "support/scratch.h"
 
@@ -519,6 +520,76 @@ TEST_P(BulkPath, EncodersReadAndWriteOnlyTheirSpans) {
     }
 }
 
+// The decode loop with the stand-in of each kernel shape, on clean text
+// and on each noise shape, whole: what the per-value path gives; where two
+// lines in three are clean, the line path taken for every clean line (after
+// noisy ones too, where a clean line ends the holding) but those the loop
+// leaves to the portable kernel at the end; the held store used where, and
+// only where, a line holds characters outside the alphabet.
+template <class Shape>
+class StandInDecodeLoop : public ::testing::Test {};
+
+TYPED_TEST_SUITE(StandInDecodeLoop, KernelShapes, KernelShapeName);
+
+// The lines of a text: how many, how many of them are line_length alphabet
+// characters and a line end, and whether any has a character outside the
+// alphabet but its line end.
+struct Lines {
+    std::size_t all = 0;
+    std::size_t clean = 0;
+    bool noisy = false;
+};
+
+Lines lines_of(std::string_view text) {
+    Lines lines;
+    for (std::size_t start = 0; start < text.size(); ++lines.all) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const bool clean = std::all_of(line.begin(), line.end(), [](char c) {
+            return alphabet_value(static_cast<unsigned char>(c)) >= 0;
+        });
+        lines.clean += clean && line.size() == std::size_t{line_length} && feed < text.size();
+        lines.noisy = lines.noisy || !clean;
+        start = feed + 1;
+    }
+    return lines;
+}
+
+TYPED_TEST(StandInDecodeLoop, TakesTheLinePathAndHoldsOnlyForNoise) {
+    // The lines within the input the loop keeps ahead of itself.
+    constexpr std::size_t end_lines =
+        decode_loop::Room<PlainKernel<TypeParam>>::input / line_length + 1;
+    constexpr std::size_t no_limit = ~std::size_t{0} / 4;
+    std::mt19937 random(5);
+    const std::string clean = reference_encode(random_bytes(45 * 300, 5));
+    std::vector<std::pair<const char*, std::string>> texts = {{"Clean", clean},
+                                                              {"CleanWithCrLf", with_crlf(clean)}};
+    for (const NoiseShape& shape : noise_shapes) {
+        texts.emplace_back(shape.name, reshape(clean, shape.shape, random));
+    }
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const GuardedSpan in(text, Flush::end);
+        const GuardedSpan out(text.size(), Flush::end);
+        StepCounts counts;
+        const DecodeRun run = decode_run_plain<TypeParam>(counts, in.data(), in.size(), no_limit,
+                                                          false, out.data(), out.size());
+        expect_run(run, text, no_limit, false, out.view());
+        const Lines lines = lines_of(text);
+        if (3 * lines.clean >= 2 * lines.all) {
+            EXPECT_GE(counts.clean_lines + end_lines, lines.clean);
+        }
+        if (lines.noisy) {
+            EXPECT_GT(counts.compresses, 0u);
+        } else {
+            EXPECT_EQ(counts.compresses, 0u);
+        }
+    }
+}
+
 // The bulk path itself, from a filled input buffer: how far one call goes.
 struct ReachCase {
     const char* name;
@@ -588,6 +659,9 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
 // Each kernel against the per-value path.
 INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath,
                          ::testing::ValuesIn(kernels_listed(PerValuePath::left_out)),
+                         kernel_test_name);
+// And the decode loop with each kernel shape's stand-in, on every CPU.
+INSTANTIATE_TEST_SUITE_P(StandIns, BulkPath, ::testing::ValuesIn(stand_in_kernels()),
                          kernel_test_name);
 
 }  // namespace
