@@ -1,5 +1,5 @@
-// The decode loop of the SIMD kernels (AVX2, SSSE3 and NEON), written once
-// over each kernel's block width and vector primitives. A kernel passes a
+// The decode loop of every SIMD kernel (AVX-512, AVX2, SSSE3 and NEON),
+// written once over each kernel's block width and vector primitives. A kernel passes a
 // value of its own type `Kernel` with:
 //
 //   static constexpr std::size_t block
