@@ -478,6 +478,42 @@ TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
     }
 }
 
+// decode_run where a clean line ends the holding with many values held:
+// texts of 1 to 12 lines with a blank inside, then clean lines; at every
+// room and every group limit up to the whole text's, so that the loop
+// stops with its stores at the edge of the output span.
+TEST_P(BulkPath, DecodeRunEndsItsHoldingAtEveryRoomAndLimit) {
+    const BulkKernel& kernel = *GetParam();
+    constexpr std::size_t no_limit = ~std::size_t{0} / 4;
+    for (std::size_t noisy = 1; noisy <= 12; ++noisy) {
+        SCOPED_TRACE(::testing::Message() << noisy << " noisy lines");
+        const std::string clean = reference_encode(random_bytes(line_bytes * (noisy + 20), 13));
+        std::string text;
+        for (std::size_t line = 0; line * line_text_bytes < clean.size(); ++line) {
+            const std::string full = clean.substr(line * line_text_bytes, line_text_bytes);
+            text += line < noisy ? full.substr(0, 30) + " " + full.substr(30) : full;
+        }
+        const std::size_t whole = expected_run(text, no_limit, false, ~std::size_t{0}).groups;
+        const auto check = [&](std::size_t max_groups, std::size_t room) {
+            for (const Flush flush : both_flushes) {
+                const GuardedSpan in(text, flush);
+                const GuardedSpan out(room, flush);
+                const DecodeRun run = kernel.decode_run(in.data(), in.size(), max_groups, false,
+                                                        out.data(), out.size());
+                expect_run(run, text, max_groups, false, out.view());
+            }
+        };
+        for (std::size_t room = 0; room <= 3 * whole + 64; ++room) {
+            check(no_limit, room);
+            ASSERT_FALSE(HasFatalFailure()) << "room " << room;
+        }
+        for (std::size_t limit = 0; limit <= whole; ++limit) {
+            check(limit, 3 * whole + 64);
+            ASSERT_FALSE(HasFatalFailure()) << "limit " << limit;
+        }
+    }
+}
+
 // The kernel's encoders alone, from and into spans of exactly the size
 // they read and write, each flush against an inaccessible page at its end
 // and then at its start: every whole number of groups and of full lines of
