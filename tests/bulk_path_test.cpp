@@ -600,7 +600,7 @@ TYPED_TEST(StandInDecodeLoop, TakesTheLinePathAndHoldsOnlyForNoise) {
         decode_loop::Room<PlainKernel<TypeParam>>::input / line_length + 1;
     constexpr std::size_t no_limit = ~std::size_t{0} / 4;
     std::mt19937 random(5);
-    const std::string clean = reference_encode(random_bytes(45 * 300, 5));
+    const std::string clean = reference_encode(random_bytes(line_bytes * 300, 5));
     std::vector<std::pair<const char*, std::string>> texts = {{"Clean", clean},
                                                               {"CleanWithCrLf", with_crlf(clean)}};
     for (const NoiseShape& shape : noise_shapes) {

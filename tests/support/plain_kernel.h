@@ -55,9 +55,7 @@ struct KernelShapeName {
 // The steps a stand-in was asked for.
 struct StepCounts {
     std::size_t clean_lines = 0;  // full lines of alphabet characters: the line path
-    std::size_t other_lines = 0;  // lines tried that were not
     std::size_t compresses = 0;   // blocks into the held store
-    std::size_t packs = 0;        // blocks of values to bytes
 };
 
 // What the stand-in leaves in the bytes past those it means, as a vector
@@ -102,7 +100,7 @@ class PlainKernel : public Shape {
             const Mask line = first_bits(std::min(block, std::size_t{line_length} - start));
             clean = clean && (inside & line) == line;
         }
-        ++(clean ? counts_->clean_lines : counts_->other_lines);
+        counts_->clean_lines += clean ? 1 : 0;
         return clean;
     }
 
@@ -118,7 +116,6 @@ class PlainKernel : public Shape {
             }
         }
         std::memset(out + block / 4 * 3, spare_byte, block - block / 4 * 3);
-        ++counts_->packs;
     }
 
     // The kept values in order, then spare bytes up to `block`.
