@@ -154,6 +154,15 @@ int read_on_standard_input(const struct stat& info, int fd) {
     return shared;
 }
 
+// A truncate that a signal interrupts has done nothing yet: it is asked again.
+bool empty_file(int fd) {
+    int result;
+    do {
+        result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 }  // namespace
 
 bool standard_output_is_named(const char* name) {
@@ -227,7 +236,7 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
         return refused;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && !empty_file(fd))) {
         ::close(fd);
         return OpenOutcome::failed;
     }
