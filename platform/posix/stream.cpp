@@ -110,6 +110,14 @@ bool is_file_of(const struct stat& mine, int descriptor) {
     return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
 }
 
+// Whether `mine` may be the file open as `descriptor`: it is, or the
+// descriptor cannot be asked. For the refusals, where a false match costs
+// a message and a miss may cost the file.
+bool may_be_file_of(const struct stat& mine, int descriptor) {
+    struct stat theirs {};
+    return descriptor >= 0 && (!identify(descriptor, theirs) || same_identity(mine, theirs));
+}
+
 int descriptor_of(const Stream* other) {
     return other != nullptr ? other->file : -1;
 }
@@ -119,12 +127,13 @@ int descriptor_of(const Stream* other) {
 // program could read, such as a read-only input.
 bool names_file_of(const char* name, int descriptor) {
     struct stat mine {};
-    return descriptor >= 0 && identify(name, mine) && is_file_of(mine, descriptor);
+    return descriptor >= 0 && identify(name, mine) && may_be_file_of(mine, descriptor);
 }
 
+// The same of a file just opened, which may be it when it cannot be asked.
 bool opened_file_of(int fd, int descriptor) {
     struct stat mine {};
-    return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
+    return descriptor >= 0 && (!identify(fd, mine) || may_be_file_of(mine, descriptor));
 }
 
 // A pipe or a socket is one by its device and inode, as /dev/stdout (a
@@ -194,7 +203,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         ::close(fd);
         return OpenOutcome::failed;
     }
-    if (is_file_of(info, STDOUT_FILENO)) {
+    if (may_be_file_of(info, STDOUT_FILENO)) {
         ::close(fd);
         return OpenOutcome::console_file;
     }
