@@ -161,6 +161,12 @@ bool console_wrote_output() {
     return wrote_output;
 }
 
+void console_leave_standard_output() {
+    if (sink == ConsoleSink::standard_output) {
+        send_to_standard_error();
+    }
+}
+
 void console_write(const char* text, std::size_t length) {
     if (output_length + length >= output_size) {
         // Held text that outgrows the buffer goes out: only the ends before

@@ -41,6 +41,10 @@ void console_end_hold();
 void console_turn_away();
 // Whether any console text has been written to standard output itself.
 bool console_wrote_output();
+// Standard output's own pipe is opened as the output: the console's text
+// goes to standard error from here on (or nowhere), as the hold's end sends
+// it when it finds the name to be that pipe.
+void console_leave_standard_output();
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.

@@ -138,12 +138,22 @@ bool opened_file_of(int fd, int descriptor) {
 
 // A pipe or a socket is one by its device and inode, as /dev/stdout (a
 // link through /proc) shows it; a FIFO is one by its own.
+bool is_pipe_of(const struct stat& mine, int descriptor) {
+    struct stat theirs {};
+    return (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) &&
+           ::fstat(descriptor, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
 bool names_pipe_of(const char* name, int descriptor) {
     struct stat mine {};
-    struct stat theirs {};
-    return ::stat(name, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 &&
-           (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
+    return ::stat(name, &mine) == 0 && is_pipe_of(mine, descriptor);
+}
+
+// A name whose pipe could not be asked for above opens that pipe anew.
+bool opened_pipe_of(int fd, int descriptor) {
+    struct stat mine {};
+    return ::fstat(fd, &mine) == 0 && is_pipe_of(mine, descriptor);
 }
 
 // Standard input's own file, however it is named (/dev/stdin opens it
@@ -222,8 +232,15 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
         return OpenOutcome::console_file;
     }
     // Standard output's own pipe is written through descriptor 1 itself: a
-    // socket's /dev/stdout cannot be opened.
+    // socket's /dev/stdout cannot be opened. The console has turned away
+    // from it already, unless its own lookup of the name failed: it turns
+    // here, and a pipe that holds console text is refused, as
+    // keep_console_out_of_files does.
     if (names_pipe_of(name, STDOUT_FILENO)) {
+        if (console_wrote_output()) {
+            return OpenOutcome::console_file;
+        }
+        console_leave_standard_output();
         file = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
     }
@@ -236,10 +253,11 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
     }
     // Asked again of the file opened: another may have been put in its
     // place since the name was looked at.
-    const OpenOutcome refused = opened_file_of(fd, descriptor_of(keep_apart))
-                                    ? OpenOutcome::same_file
-                                : opened_file_of(fd, STDOUT_FILENO) ? OpenOutcome::console_file
-                                                                    : OpenOutcome::opened;
+    const OpenOutcome refused =
+        opened_file_of(fd, descriptor_of(keep_apart)) ? OpenOutcome::same_file
+        : opened_file_of(fd, STDOUT_FILENO) || opened_pipe_of(fd, STDOUT_FILENO)
+            ? OpenOutcome::console_file
+            : OpenOutcome::opened;
     if (refused != OpenOutcome::opened) {
         ::close(fd);
         return refused;
