@@ -27,6 +27,8 @@
 #            build, gtest and windows, whose presets it configures)
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
+#   coverage gcovr: the report of preset coverage (with the sets build and
+#            gtest)
 #
 # A package is installed only when what it provides is missing (a command,
 # a header, a file), so a tool installed another way is used as it is.
@@ -36,7 +38,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench|coverage}..." >&2
     exit 2
 }
 
@@ -134,6 +136,9 @@ for set in "$@"; do
         need openssl has_commands openssl
         need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
         need valgrind has_commands valgrind
+        ;;
+    coverage)
+        need gcovr has_commands gcovr
         ;;
     *) usage ;;
     esac

@@ -192,13 +192,41 @@ Result fail_with(int error) {
     return static_cast<Result>(-1);
 }
 
+// The files of gcc's coverage run time (preset coverage), which a program
+// writes at its exit through the same calls: opened, locked and closed
+// untouched and uncounted, as the run's own calls are all made by then.
+bool coverage_descriptors[1024];
+
+bool is_coverage_data(const char* file) {
+    const std::size_t length = std::strlen(file);
+    return length >= 5 && std::strcmp(file + length - 5, ".gcda") == 0;
+}
+
+int mark_coverage(int fd) {
+    if (fd >= 0 && static_cast<std::size_t>(fd) < sizeof coverage_descriptors) {
+        coverage_descriptors[fd] = true;
+    }
+    return fd;
+}
+
+bool is_coverage_descriptor(int fd) {
+    return fd >= 0 && static_cast<std::size_t>(fd) < sizeof coverage_descriptors &&
+           coverage_descriptors[fd];
+}
+
 int open_call(OpenFunction& slot, const char* name, const char* file, int flags, mode_t mode) {
+    if (is_coverage_data(file)) {
+        return mark_coverage(real(slot, name)(file, flags, mode));
+    }
     const int effect = count_call(kind_open, -1);
     return effect > 0 ? fail_with<int>(effect) : real(slot, name)(file, flags, mode);
 }
 
 int openat_call(OpenAtFunction& slot, const char* name, int folder, const char* file, int flags,
                 mode_t mode) {
+    if (is_coverage_data(file)) {
+        return mark_coverage(real(slot, name)(folder, file, flags, mode));
+    }
     const int effect = count_call(kind_open, -1);
     return effect > 0 ? fail_with<int>(effect) : real(slot, name)(folder, file, flags, mode);
 }
@@ -211,7 +239,7 @@ bool takes_mode(int flags) {
 template <typename Function, typename... Arguments>
 auto by_descriptor(Kind kind, Function& slot, const char* name, int descriptor,
                    Arguments... arguments) {
-    const int effect = count_call(kind, descriptor);
+    const int effect = is_coverage_descriptor(descriptor) ? 0 : count_call(kind, descriptor);
     using Result = decltype(real(slot, name)(descriptor, arguments...));
     return effect > 0 ? fail_with<Result>(effect) : real(slot, name)(descriptor, arguments...);
 }
