@@ -42,7 +42,8 @@ unsigned char input_buffer[input_size];
 std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
-int input_can_seek = -1;  // -1: not asked yet
+int input_can_seek = -1;     // -1: not asked yet
+bool input_in_place = true;  // see console_input_in_place
 
 // When the console was last flushed, in milliseconds of the console's clock.
 long long last_flush_ms = -console_flush_interval_ms;
@@ -417,12 +418,16 @@ void console_drop_line() {
     }
 }
 
+bool console_input_in_place() {
+    return input_in_place;
+}
+
 void console_give_back_input() {
     if (input_can_seek != 1) {
         return;  // read a byte at a time: nothing was read ahead
     }
-    if (input_pos < input_length) {
-        give_back_console_input(input_length - input_pos);
+    if (input_pos < input_length && !give_back_console_input(input_length - input_pos)) {
+        input_in_place = false;
     }
     input_pos = 0;
     input_length = 0;

@@ -88,5 +88,8 @@ void console_drop_line();
 // before anything else may read it (a file is opened, the process ends).
 // A later console read reads on from there.
 void console_give_back_input();
+// Whether standard input stands just after the last byte the console took:
+// false once bytes read ahead could not be given back.
+bool console_input_in_place();
 
 }  // namespace quadrix

@@ -70,7 +70,9 @@ bool to_take_up_again(const std::string& effect) {
     return effect == "EINTR" || effect == "EAGAIN" || effect == "short";
 }
 
-enum class Input { null, answers_file, answers_pipe, data_pipe };
+// Standard input: the null device, the answers in a file or a pipe, the
+// data in a pipe, or the input file itself with the answers at its start.
+enum class Input { null, answers_file, answers_pipe, data_pipe, input_file };
 enum class Output { file, data_pipe, into_input };
 
 struct Scenario {
@@ -179,9 +181,8 @@ class SystemCallFaults : public ::testing::TestWithParam<Scenario> {
         // ("/dev/stdin" would be taken for an option).
         if (s.standard_input == Input::data_pipe) {
             std::filesystem::create_symlink("/dev/stdin", dir.file("in"));
-        } else {
-            write_file(dir.file("in"), data);
         }
+        input_bytes = s.standard_input == Input::input_file ? s.typed + data : data;
         if (s.standard_output == Output::data_pipe) {
             std::filesystem::create_symlink("/dev/stdout", dir.file("out"));
         }
@@ -196,7 +197,7 @@ class SystemCallFaults : public ::testing::TestWithParam<Scenario> {
             std::filesystem::remove(dir.file(name));
         }
         if (s.standard_input != Input::data_pipe) {
-            write_file(dir.file("in"), data);
+            write_file(dir.file("in"), input_bytes);
         }
         ::unlink(io.file("report").c_str());
         write_file(io.file("typed"), typed);
@@ -212,6 +213,8 @@ class SystemCallFaults : public ::testing::TestWithParam<Scenario> {
             input = pipe_holding(data);
         } else if (s.standard_input == Input::answers_file) {
             input = ::open(io.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+        } else if (s.standard_input == Input::input_file) {
+            input = ::open(dir.file("in").c_str(), O_RDONLY | O_CLOEXEC);
         } else {
             input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         }
@@ -267,14 +270,17 @@ class SystemCallFaults : public ::testing::TestWithParam<Scenario> {
         }
         outcome.standard_error = read_file(io.file("stderr"));
         outcome.input_after =
-            s.standard_input == Input::data_pipe ? data : read_file(dir.file("in"));
+            s.standard_input == Input::data_pipe ? input_bytes : read_file(dir.file("in"));
         outcome.report = file_exists(io.file("report")) ? read_file(io.file("report")) : "";
         return outcome;
     }
 
-    ScratchDir dir;  // the run's folder: "in" and "out"
-    ScratchDir io;   // the standard streams and the injector's report
-    std::string data;
+    ScratchDir dir;    // the run's folder: "in" and "out"
+    ScratchDir io;     // the standard streams and the injector's report
+    std::string data;  // what the run converts
+    // The input's bytes: the data, after the answers where the input is
+    // standard input's own file.
+    std::string input_bytes;
 };
 
 // The calls of each kind that the injector counted, from its report.
@@ -374,17 +380,14 @@ std::string judge(const Expected& expected, const Outcome& got, const std::strin
     if (got.signal != 0) {
         return "ended by signal " + std::to_string(got.signal);
     }
-    // A read of standard input that fails is its end: the run is one whose
-    // answers end there, whatever its names lead to.
+    // A read of standard input that fails is its end: the run may be one
+    // whose answers end there, whatever its names lead to.
     if (call == "read" && descriptor == 0 && !to_take_up_again(effect)) {
         for (const Outcome& cut : expected.cut) {
             if (got == cut && got.input_after == cut.input_after) {
                 return "";
             }
         }
-        return got == whole && got.input_after == expected.data
-                   ? ""
-                   : "not a run of answers that end early: " + describe(got);
     }
     if (got.input_after != expected.data) {
         return "the input changed: " + describe(got);
@@ -431,7 +434,7 @@ std::string judge(const Expected& expected, const Outcome& got, const std::strin
 
 TEST_P(SystemCallFaults, EachCallFailingEndsWithItsMessageOrSucceedsWhole) {
     const Scenario& s = GetParam();
-    Expected expected{run(""), {}, data};
+    Expected expected{run(""), {}, input_bytes};
     const Outcome& whole = expected.whole;
     ASSERT_EQ(whole.signal, 0);
     ASSERT_EQ(whole.status, s.refused ? 1 : 0) << describe(whole);
@@ -440,7 +443,9 @@ TEST_P(SystemCallFaults, EachCallFailingEndsWithItsMessageOrSucceedsWhole) {
         const std::string written = s.standard_output == Output::data_pipe ? data_pipe_name : "out";
         ASSERT_EQ(whole.files, (std::map<std::string, std::string>{{written, converted}}));
     }
-    for (std::size_t length = 0; length < s.typed.size(); ++length) {
+    const bool answers_apart =
+        s.standard_input == Input::answers_file || s.standard_input == Input::answers_pipe;
+    for (std::size_t length = 0; answers_apart && length < s.typed.size(); ++length) {
         expected.cut.push_back(run("", s.typed.substr(0, length)));
     }
     const std::map<std::string, unsigned long> counts = counted_calls(whole.report);
@@ -540,6 +545,14 @@ INSTANTIATE_TEST_SUITE_P(Runs, SystemCallFaults,
                                                     Output::file,
                                                     "in\nout\nd\n",
                                                     false,
+                                                    false},
+                                           Scenario{"prompts_from_the_input_file",
+                                                    quadrix_program,
+                                                    {"in"},
+                                                    Input::input_file,
+                                                    Output::file,
+                                                    "out\ne\n",
+                                                    true,
                                                     false},
                                            Scenario{"output_is_the_input",
                                                     quadrix_program,

@@ -51,8 +51,8 @@ bool console_input_can_seek() {
            ::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
 }
 
-void give_back_console_input(std::size_t count) {
-    ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+bool give_back_console_input(std::size_t count) {
+    return ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
 long long console_clock_ms() {

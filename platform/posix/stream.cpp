@@ -105,11 +105,6 @@ bool identify(const char* name, struct stat& info) {
     return true;
 }
 
-bool is_file_of(const struct stat& mine, int descriptor) {
-    struct stat theirs {};
-    return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
-}
-
 // Whether `mine` may be the file open as `descriptor`: it is, or the
 // descriptor cannot be asked. For the refusals, where a false match costs
 // a message and a miss may cost the file.
@@ -159,16 +154,23 @@ bool opened_pipe_of(int fd, int descriptor) {
 // Standard input's own file, however it is named (/dev/stdin opens it
 // anew at its start), is read through a copy of descriptor 0, which shares
 // its offset: the run reads on just after the answers the console took,
-// and leaves the offset where it stopped. Elsewhere `fd` itself.
+// and leaves the offset where it stopped. Elsewhere `fd` itself. -1 (and
+// `fd` closed) where standard input may be the file but cannot be read on
+// from there: read from its start or from a wrong offset, the run would
+// convert the answers too, or miss data.
 int read_on_standard_input(const struct stat& info, int fd) {
+    struct stat standard {};
+    const bool known = identify(STDIN_FILENO, standard);
+    if (known && !same_identity(info, standard)) {
+        return fd;
+    }
     const int access = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
-        return fd;
+    if (access >= 0 && (access & O_ACCMODE) == O_WRONLY) {
+        return fd;  // the console could not read it: nothing was taken
     }
-    const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (shared < 0) {
-        return fd;
-    }
+    const int shared = known && access >= 0 && console_input_in_place()
+                           ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : -1;
     ::close(fd);
     return shared;
 }
@@ -218,7 +220,7 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         return OpenOutcome::console_file;
     }
     file = read_on_standard_input(info, fd);
-    return OpenOutcome::opened;
+    return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
 }
 
 // Creates or opens the file without emptying it, so that a file that turns
