@@ -71,8 +71,9 @@ bool to_take_up_again(const std::string& effect) {
 }
 
 // Standard input: the null device, the answers in a file or a pipe, the
-// data in a pipe, or the input file itself with the answers at its start.
-enum class Input { null, answers_file, answers_pipe, data_pipe, input_file };
+// data in a pipe, the input file itself with the answers at its start, or
+// the input file opened for writing only (which the console cannot read).
+enum class Input { null, answers_file, answers_pipe, data_pipe, input_file, input_written };
 enum class Output { file, data_pipe, into_input };
 
 struct Scenario {
@@ -215,6 +216,8 @@ class SystemCallFaults : public ::testing::TestWithParam<Scenario> {
             input = ::open(io.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
         } else if (s.standard_input == Input::input_file) {
             input = ::open(dir.file("in").c_str(), O_RDONLY | O_CLOEXEC);
+        } else if (s.standard_input == Input::input_written) {
+            input = ::open(dir.file("in").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         } else {
             input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         }
@@ -552,6 +555,14 @@ INSTANTIATE_TEST_SUITE_P(Runs, SystemCallFaults,
                                                     Input::input_file,
                                                     Output::file,
                                                     "out\ne\n",
+                                                    true,
+                                                    false},
+                                           Scenario{"input_is_standard_input_for_writing",
+                                                    quadrix_program,
+                                                    {"-e", "-q", "in", "out"},
+                                                    Input::input_written,
+                                                    Output::file,
+                                                    "",
                                                     true,
                                                     false},
                                            Scenario{"output_is_the_input",
