@@ -5,7 +5,8 @@
 // kind, and is set by two variables:
 //
 //   QUADRIX_FAULT         "KIND N EFFECT": the Nth call of KIND (open, read,
-//                         write, close, fstat, stat, lseek, ioctl, isatty,
+//                         write, close, fstat (statx and fstatat of a
+//                         descriptor too), stat, lseek, ioctl, isatty,
 //                         fcntl, dup, poll, ftruncate) fails with the errno
 //                         EFFECT names (EIO, EINTR, ...), or, for read and
 //                         write, "short" moves half the bytes asked for.
@@ -244,6 +245,10 @@ auto by_descriptor(Kind kind, Function& slot, const char* name, int descriptor,
     return effect > 0 ? fail_with<Result>(effect) : real(slot, name)(descriptor, arguments...);
 }
 
+bool asks_descriptor(const char* name, int flags) {
+    return (flags & AT_EMPTY_PATH) != 0 && name != nullptr && name[0] == '\0';
+}
+
 template <typename Function, typename... Arguments>
 int by_name(Function& slot, const char* name, Arguments... arguments) {
     const int effect = count_call(kind_stat, -1);
@@ -402,16 +407,23 @@ int lstat64(const char* name, struct stat64* info) {
     return by_name(real_lstat64, "lstat64", name, info);
 }
 
+// With AT_EMPTY_PATH and no name these ask the descriptor itself, as fstat.
 int fstatat(int folder, const char* name, struct stat* info, int flags) {
-    return by_name(real_fstatat, "fstatat", folder, name, info, flags);
+    return asks_descriptor(name, flags)
+               ? by_descriptor(kind_fstat, real_fstatat, "fstatat", folder, name, info, flags)
+               : by_name(real_fstatat, "fstatat", folder, name, info, flags);
 }
 
 int fstatat64(int folder, const char* name, struct stat64* info, int flags) {
-    return by_name(real_fstatat64, "fstatat64", folder, name, info, flags);
+    return asks_descriptor(name, flags)
+               ? by_descriptor(kind_fstat, real_fstatat64, "fstatat64", folder, name, info, flags)
+               : by_name(real_fstatat64, "fstatat64", folder, name, info, flags);
 }
 
 int statx(int folder, const char* name, int flags, unsigned mask, struct statx* info) {
-    return by_name(real_statx, "statx", folder, name, flags, mask, info);
+    return asks_descriptor(name, flags)
+               ? by_descriptor(kind_fstat, real_statx, "statx", folder, name, flags, mask, info)
+               : by_name(real_statx, "statx", folder, name, flags, mask, info);
 }
 
 off_t lseek(int fd, off_t offset, int whence) {
