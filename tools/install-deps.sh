@@ -23,8 +23,9 @@
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
-#   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
-#            build, gtest and windows, whose presets it configures)
+#   analysis clang-format-14, clang-tidy-14 and cppcheck: tools/analyse.sh
+#            (with the sets build, gtest and windows, whose presets it
+#            configures)
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -123,6 +124,7 @@ for set in "$@"; do
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         ;;
     analysis)
+        need clang-format-14 has_commands clang-format-14
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
         ;;
