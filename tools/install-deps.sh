@@ -32,8 +32,9 @@
 # A package is installed only when what it provides is missing (a command,
 # a header, a file), so a tool installed another way is used as it is.
 # Not as root, apt-get runs through sudo. -n prints the command that would
-# run and runs nothing. Without apt-get, the script names what is missing
-# (as Debian's packages) and fails.
+# run, or "nothing to install" when nothing is missing, and runs nothing.
+# Without apt-get, the script names what is missing (as Debian's packages)
+# and fails.
 set -eu
 
 usage() {
@@ -140,7 +141,10 @@ for set in "$@"; do
     *) usage ;;
     esac
 done
-[ -n "$missing" ] || exit 0
+if [ -z "$missing" ]; then
+    [ "$print_only" = 0 ] || echo "nothing to install"
+    exit 0
+fi
 
 if ! command -v apt-get >/dev/null 2>&1; then
     echo "$0: missing (as Debian names them):$missing; install them with this system's package manager" >&2
