@@ -25,7 +25,8 @@
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
 #   analysis clang-format-14, clang-tidy-14 and cppcheck: tools/analyse.sh
 #            (with the sets build, gtest and windows, whose presets it
-#            configures)
+#            configures); similarity-tester: sim_c++, which HACKING.md's
+#            commit conventions use to find code written twice
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -128,6 +129,7 @@ for set in "$@"; do
         need clang-format-14 has_commands clang-format-14
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
+        need similarity-tester has_commands sim_c++
         ;;
     bench)
         need hyperfine has_commands hyperfine
