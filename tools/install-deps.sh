@@ -23,16 +23,19 @@
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
-#   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
-#            build, gtest and windows, whose presets it configures)
+#   analysis clang-format-14, clang-tidy-14 and cppcheck: tools/analyse.sh
+#            (with the sets build, gtest and windows, whose presets it
+#            configures); similarity-tester: sim_c++, which HACKING.md's
+#            commit conventions use to find code written twice
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
 # A package is installed only when what it provides is missing (a command,
 # a header, a file), so a tool installed another way is used as it is.
 # Not as root, apt-get runs through sudo. -n prints the command that would
-# run and runs nothing. Without apt-get, the script names what is missing
-# (as Debian's packages) and fails.
+# run, or "nothing to install" when nothing is missing, and runs nothing.
+# Without apt-get, the script names what is missing (as Debian's packages)
+# and fails.
 set -eu
 
 usage() {
@@ -123,8 +126,10 @@ for set in "$@"; do
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         ;;
     analysis)
+        need clang-format-14 has_commands clang-format-14
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
+        need similarity-tester has_commands sim_c++
         ;;
     bench)
         need hyperfine has_commands hyperfine
@@ -138,7 +143,10 @@ for set in "$@"; do
     *) usage ;;
     esac
 done
-[ -n "$missing" ] || exit 0
+if [ -z "$missing" ]; then
+    [ "$print_only" = 0 ] || echo "nothing to install"
+    exit 0
+fi
 
 if ! command -v apt-get >/dev/null 2>&1; then
     echo "$0: missing (as Debian names them):$missing; install them with this system's package manager" >&2
