@@ -769,6 +769,9 @@ TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
          "\xA0\xC2"
          "A\xFF"},                      // bytes that are no control
         {"\xED\xA0\x80", "\xED\xA0?"},  // a surrogate is no sequence
+        // Overlong leads begin no sequence: the CSI byte after C1 is a
+        // lone C1 byte, never stepped over as a continuation.
+        {"x\xC0\x80\xC1\x9B[2Jy", "x\xC0?\xC1?[2Jy"},
     };
     ScratchDir dir;
     for (const auto& [name, shown] : cases) {
