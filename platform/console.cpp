@@ -32,6 +32,10 @@ bool wrote_output = false;
 // known. Null before console_hold_if_kept.
 const char* run_input_name = nullptr;
 const char* run_output_name = nullptr;
+// Whether standard output, or standard error, is a file that a word of the
+// command line names (console_keep_out_of).
+bool output_is_named_word = false;
+bool error_is_named_word = false;
 
 // What standard input is read in: a whole buffer where it can seek, the
 // read-ahead given back by console_give_back_input; else one byte per read
@@ -96,7 +100,10 @@ bool leads_to(ConsoleSink which, const char* name, bool is_output) {
 }
 
 bool leads_to_run_file(ConsoleSink which) {
-    return leads_to(which, run_input_name, false) || leads_to(which, run_output_name, true);
+    const bool named_word =
+        which == ConsoleSink::standard_output ? output_is_named_word : error_is_named_word;
+    return named_word || leads_to(which, run_input_name, false) ||
+           leads_to(which, run_output_name, true);
 }
 
 // From here on the text goes to standard error, or nowhere when that is a
@@ -108,8 +115,9 @@ void send_to_standard_error() {
 }
 
 // Every way held text gets out passes here: standard output is first
-// tested against the run's names known by now, so that no end of the run,
-// early or not, writes the console into its input or its output.
+// tested against the run's names known by now and the command line's
+// words, so that no end of the run, early or not, writes the console into
+// its input or its output.
 void end_hold() {
     if (sink == ConsoleSink::standard_output && leads_to_run_file(ConsoleSink::standard_output)) {
         send_to_standard_error();
@@ -145,6 +153,17 @@ void console_hold_if_kept(const char* input_name, const char* output_name) {
     hold = console_output_keeps_data() ? Hold::until_ended
            : console_output_is_pipe()  ? Hold::until_waiting
                                        : Hold::none;
+}
+
+void console_keep_out_of(const char* word) {
+    // Without a hold nothing waits, and standard output is no file that
+    // keeps data: no name can lead to it.
+    if (hold == Hold::none) {
+        return;
+    }
+    output_is_named_word =
+        output_is_named_word || leads_to(ConsoleSink::standard_output, word, false);
+    error_is_named_word = error_is_named_word || leads_to(ConsoleSink::standard_error, word, false);
 }
 
 void console_end_hold() {
