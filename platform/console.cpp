@@ -7,6 +7,7 @@
 
 #include "platform/console_host.h"
 #include "platform/stream.h"
+#include "platform/utf8_sequence.h"
 
 namespace quadrix {
 namespace {
@@ -201,46 +202,11 @@ void console_write(const char* text, std::size_t length) {
 
 namespace {
 
-// The bytes of the valid UTF-8 sequence that begins at `at`, 1 for ASCII,
-// or 0 when none begins there: no overlong form, no surrogate, nothing
-// above U+10FFFF (the table of RFC 3629). `at` ends in a NUL, which is no
-// continuation byte, so nothing is read past it.
-std::size_t utf8_length(const unsigned char* at) {
-    const unsigned char lead = at[0];
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char lowest = 0x80;  // the range of the first continuation byte
-    unsigned char highest = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = lead == 0xE0 ? 0xA0 : 0x80;
-        highest = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = lead == 0xF0 ? 0x90 : 0x80;
-        highest = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at[i] < lowest || at[i] > highest) {
-            return 0;
-        }
-        lowest = 0x80;
-        highest = 0xBF;
-    }
-    return length;
-}
-
 // The bytes of the control character at `at`, or 0 when there is none: a
 // C0 control (below 32) or DEL as one byte, a C1 control (U+0080 to
 // U+009F) as UTF-8's two, and a lone byte 0x80 to 0x9F that no valid
 // sequence holds, which a terminal set to a single-byte code takes as C1.
-// `length` is utf8_length(at).
+// `length` is that of the valid UTF-8 sequence at `at`, 0 for none.
 std::size_t control_length(const unsigned char* at, std::size_t length) {
     const unsigned char lead = at[0];
     if (length == 1) {
@@ -266,8 +232,12 @@ void console_write_name(const char* name) {
     }
     const auto* run = reinterpret_cast<const unsigned char*>(name);
     const unsigned char* at = run;
-    while (*at != '\0') {
-        const std::size_t length = utf8_length(at);
+    const unsigned char* const end = run + std::strlen(name);
+    while (at < end) {
+        // A surrogate's form is no sequence here: its bytes are looked at
+        // one by one, and a lone 0x80 to 0x9F among them shows as '?'.
+        const std::size_t length =
+            utf8_sequence_length(at, static_cast<std::size_t>(end - at), Surrogates::malformed);
         const std::size_t control = control_length(at, length);
         if (control == 0) {
             // A continuation byte inside a valid sequence is never taken
