@@ -249,8 +249,10 @@ TEST(ConsoleRedirected, WithStandardErrorThereTooWritesNothingAtAll) {
 
 // A run that ends before its files are opened (a name over the limit, an
 // option error, the help pages) tests standard output against the names
-// it knows by then: its held text goes to standard error, or nowhere when
-// that is such a file too, never into the input or the output.
+// it knows by then and every word of the command line that would be a
+// name, before, between or after the word that ends it: its held text goes
+// to standard error, or nowhere when that is such a file too, never into
+// the input or the output. Both programs alike.
 TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
     struct Case {
         const char* label;
@@ -311,7 +313,45 @@ TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
          98,
          banner() + "\n\n Error in options/arguements, cannot process " + long_word + ".\n" +
              help_pages()},
+        {"option error before the names",
+         {"-e", "-x", "bin", "out"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error first",
+         {"-x", "bin", "out"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error between the names",
+         {"bin", "-x", "out"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"help before the name", {"-h", "bin"}, "", "bin", false, 99, banner() + help_pages()},
+        {"help word before the names",
+         {"?", "bin", "out"},
+         "",
+         "out",
+         false,
+         99,
+         banner() + help_pages()},
+        {"third name",
+         {"bin", "out", "more"},
+         "",
+         "more",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, more than 2 file names\n" +
+             " given.  Cannot process more.\n" + help_pages()},
         {"standard error there too", {"-e", "bin", "-x"}, "", "bin", true, 98, ""},
+        {"standard error there too, before the name", {"-x", "bin"}, "", "bin", true, 98, ""},
         {"into another file",
          {"-e", "bin", "-x"},
          "",
@@ -322,30 +362,37 @@ TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
     };
     const std::string precious = random_bytes(3000, 17);
     for (const Case& c : cases) {
-        ScratchDir dir;
-        for (const std::string& name : {std::string("bin"), long_name}) {
-            write_file(dir.file(name), precious);
+        for (const std::string& program : both_programs) {
+            ScratchDir dir;
+            for (const std::string& name : {std::string("bin"), long_name}) {
+                write_file(dir.file(name), precious);
+            }
+            write_file(dir.file("out"), "old\n");
+            write_file(dir.file("more"), "old\n");
+            write_file(dir.file("log"), "");
+            write_file(dir.file("typed"), c.typed);
+            const bool run_file = c.redirect != std::string("log");
+            const std::string before = read_file(dir.file(c.redirect));
+            const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+            const int output =
+                ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            Pipe error;
+            const pid_t pid =
+                start_words(launch_words(program, c.arguments), dir.path(),
+                            {typed, output, c.error_there ? output : error.write_end()});
+            ::close(typed);
+            ::close(output);
+            error.close_write();
+            const std::string label = program_name(program) + ": " + c.label;
+            std::string said;
+            EXPECT_TRUE(read_from(error.read_end(), said)) << label;
+            EXPECT_EQ(wait_for(pid), c.status) << label;
+            EXPECT_EQ(said, run_file ? c.shown : "") << label;
+            EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << label;
+            EXPECT_EQ(read_file(dir.file("bin")), precious) << label;
+            EXPECT_EQ(read_file(dir.file("out")), "old\n") << label;
+            EXPECT_EQ(read_file(dir.file("more")), "old\n") << label;
         }
-        write_file(dir.file("out"), "old\n");
-        write_file(dir.file("log"), "");
-        write_file(dir.file("typed"), c.typed);
-        const bool run_file = c.redirect != std::string("log");
-        const std::string before = read_file(dir.file(c.redirect));
-        const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
-        const int output = ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        Pipe error;
-        const pid_t pid = start(c.arguments, dir.path(),
-                                {typed, output, c.error_there ? output : error.write_end()});
-        ::close(typed);
-        ::close(output);
-        error.close_write();
-        std::string said;
-        EXPECT_TRUE(read_from(error.read_end(), said)) << c.label;
-        EXPECT_EQ(wait_for(pid), c.status) << c.label;
-        EXPECT_EQ(said, run_file ? c.shown : "") << c.label;
-        EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << c.label;
-        EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
-        EXPECT_EQ(read_file(dir.file("out")), "old\n") << c.label;
     }
 }
 
@@ -769,6 +816,9 @@ TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
          "\xA0\xC2"
          "A\xFF"},                      // bytes that are no control
         {"\xED\xA0\x80", "\xED\xA0?"},  // a surrogate is no sequence
+        // Overlong leads begin no sequence: the CSI byte after C1 is a
+        // lone C1 byte, never stepped over as a continuation.
+        {"x\xC0\x80\xC1\x9B[2Jy", "x\xC0?\xC1?[2Jy"},
     };
     ScratchDir dir;
     for (const auto& [name, shown] : cases) {

@@ -21,11 +21,13 @@ namespace {
 SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// Runs the program with the given standard handles; its exit status.
-int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
-             HANDLE output, HANDLE error = nullptr) {
+// Runs `program` with its whole command line `line` (its name first, split
+// by the program itself) and the given standard handles; its exit status.
+int run_line(const std::string& program, const std::wstring& line, const std::string& folder,
+             HANDLE input, HANDLE output, HANDLE error = nullptr) {
     PROCESS_INFORMATION started{};
-    if (!start_with_handles(quadrix_program, arguments, folder, input, output, started, error)) {
+    if (!start_with_wide_line(wide_text(program), line, wide_text(folder), input, output, started,
+                              error)) {
         return -1;
     }
     DWORD status = 0;
@@ -33,6 +35,13 @@ int run_with(const std::vector<std::string>& arguments, const std::string& folde
     ::GetExitCodeProcess(started.hProcess, &status);
     ::CloseHandle(started.hProcess);
     return static_cast<int>(status);
+}
+
+// Runs quadrix with `arguments` and the given standard handles.
+int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
+             HANDLE output, HANDLE error = nullptr) {
+    return run_line(quadrix_program, wide_text(command_line(quadrix_program, arguments)), folder,
+                    input, output, error);
 }
 
 HANDLE open_inherited(const std::string& path, DWORD access, DWORD disposition) {
@@ -67,52 +76,80 @@ TEST(WindowsStreams, ConsoleRedirectedIntoAFileOfTheRunIsRefused) {
 }
 
 // A run that ends before its files are opened (a name over the limit, an
-// option error) sends its text to standard error when standard output is
-// appended to the input: the input is never written.
+// option error, the help pages) sends its text to standard error when
+// standard output is appended to a file that a name it stored, or any word
+// of its command line that would be a name, leads to: the file is never
+// written. Both programs, each with its own split of the command line.
 TEST(WindowsStreams, AnEarlyEndWritesNothingIntoTheInput) {
     struct Case {
         const char* label;
         std::vector<std::string> arguments;
         std::string typed;
+        const char* redirect;  // the file standard output is appended to
         int status;
         std::string said;  // on standard error
     };
     const std::string long_name(126, 'n');
     const std::string too_long = " ERROR, CANNOT USE A FILE NAME OF MORE THAN 127 CHARACTERS\n";
+    const std::string bad_x =
+        banner() + "\n\n Error in options/arguements, cannot process -x.\n" + help_pages();
     const std::vector<Case> cases = {
         {"typed output over the limit",
          {"-e", "bin"},
          std::string(200, 'x') + "\r\n",
+         "bin",
          1,
          banner() + notice() + "\n\nEnter the output file name: " + too_long},
         {"made output over the limit",
          {"-e", "-tb64", long_name},
          "",
+         long_name.c_str(),
          1,
          banner() + notice() + too_long},
-        {"option error",
-         {"-e", "bin", "-x"},
-         "",
-         98,
-         banner() + "\n\n Error in options/arguements, cannot process -x.\n" + help_pages()},
+        {"option error", {"-e", "bin", "-x"}, "", "bin", 98, bad_x},
+        {"option error before the names", {"-e", "-x", "bin", "out"}, "", "bin", 98, bad_x},
+        {"option error between the names", {"bin", "-x", "out"}, "", "out", 98, bad_x},
+        {"help before the name", {"-h", "bin"}, "", "bin", 99, banner() + help_pages()},
     };
-    const std::string precious = random_bytes(3000, 64);
+    struct Run {
+        std::string label;
+        std::string program;
+        std::wstring line;
+        const Case* c;
+    };
+    std::vector<Run> runs;
     for (const Case& c : cases) {
+        for (const std::string& program : both_programs) {
+            runs.push_back({program_stem(program) + ": " + c.label, program,
+                            wide_text(command_line(program, c.arguments)), &c});
+        }
+    }
+    // -x"bin" is the words -x and bin to quadrix16.exe, which ends each
+    // word at a quote (one word, -xbin, to quadrix.exe, naming no file).
+    const Case split = {"its own split", {}, "", "bin", 98, bad_x};
+    runs.push_back({"quadrix16: its own split", quadrix16_program,
+                    L"\"" + wide_text(quadrix16_program) + L"\" -x\"bin\"", &split});
+    const std::string precious = random_bytes(3000, 64);
+    for (const Run& run : runs) {
+        const Case& c = *run.c;
         ScratchDir dir;
         write_file(dir.file("bin"), precious);
         write_file(dir.file(long_name), precious);
+        write_file(dir.file("out"), "old");
         write_file(dir.file("typed"), c.typed);
-        const std::string input = c.arguments[1] == "-tb64" ? long_name : "bin";
+        const std::string before = read_file(dir.file(c.redirect));
         const HANDLE typed = open_inherited(dir.file("typed"), GENERIC_READ, OPEN_EXISTING);
-        const HANDLE output = open_inherited(dir.file(input), FILE_APPEND_DATA, OPEN_EXISTING);
+        const HANDLE output = open_inherited(dir.file(c.redirect), FILE_APPEND_DATA, OPEN_EXISTING);
         const HANDLE error = open_inherited(dir.file("error"), GENERIC_WRITE, CREATE_ALWAYS);
         ASSERT_NE(output, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(run_with(c.arguments, dir.path(), typed, output, error), c.status) << c.label;
+        EXPECT_EQ(run_line(run.program, run.line, dir.path(), typed, output, error), c.status)
+            << run.label;
         ::CloseHandle(error);
         ::CloseHandle(output);
         ::CloseHandle(typed);
-        EXPECT_EQ(read_file(dir.file(input)), precious) << c.label;
-        EXPECT_EQ(lines_of_host_text(read_file(dir.file("error"))), c.said) << c.label;
+        EXPECT_EQ(read_file(dir.file(c.redirect)), before) << run.label;
+        EXPECT_EQ(read_file(dir.file("bin")), precious) << run.label;
+        EXPECT_EQ(lines_of_host_text(read_file(dir.file("error"))), c.said) << run.label;
     }
 }
 
