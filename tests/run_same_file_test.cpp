@@ -1,9 +1,11 @@
 // Whole runs that reach one file through two devices, and runs on two files
 // that only look alike: an overlay's merged folder (a file of its upper
 // folder, and with xino one of a lower layer on a file system of its own),
-// a loop device set up on a file, and files of two tmpfs mounts that share
-// an inode number. Mounts and loop devices need root: elsewhere each test
-// skips, saying why. Each undoes its mounts and loop devices, pass or fail.
+// loop devices set up on a file (and on each other), two nodes of one loop
+// device, a FUSE mirror (bindfs) that caches a file's attributes, and files
+// of two tmpfs mounts that share an inode number. Mounts and loop devices
+// need root: elsewhere each test skips, saying why. Each undoes its mounts
+// and loop devices, pass or fail.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -304,54 +306,103 @@ struct LoopDevice {
     std::string reason;
 };
 
-TEST(LoopDevice, IsTheFileBehindIt) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "loop devices need root";
-    }
-    ScratchDir dir;
-    // Whole sectors of text (line ends added, which the decoder passes
-    // over), so that the device holds all of it.
-    const std::string bytes = random_bytes(6144, 22);
+// Whole sectors of text (line ends added, which the decoder passes over),
+// so that a loop device on the file holds all of it.
+std::string text_of_whole_sectors(const std::string& bytes) {
     std::string text = reference_encode(bytes);
     text.append((512 - text.size() % 512) % 512, '\n');
-    write_file(dir.file("t.b64"), text);
-    LoopDevice loop(dir.file("t.b64"));
-    if (loop.name.empty()) {
-        GTEST_SKIP() << loop.reason;
-    }
-    // On the command line a name that begins with "/" is an option: there
-    // the devices are named through a link to /dev.
-    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
-    const auto relative = [](const std::string& device) { return device.substr(1); };
+    return text;
+}
+
+// On the command line a name that begins with "/" is an option: there
+// the devices are named through the link `dev` to /dev.
+std::string through_link(const std::string& device) {
+    return device.substr(1);
+}
+
+// `device` stands for the file `t.b64` (holding `text`) in `dir`: named
+// as the output, as the input with the file as the output, and typed at
+// the prompts, the run is refused and the file kept.
+void expect_one_file(const ScratchDir& dir, const std::string& device, const std::string& text) {
     struct Refusal {
         std::vector<std::string> arguments;
         std::string typed;
         std::string console;
     };
     const std::vector<Refusal> refusals = {
-        {{"-d", "-q", "t.b64", relative(loop.name)}, "", quiet_refusal(relative(loop.name))},
-        {{"-e", "-q", relative(loop.name), "t.b64"}, "", quiet_refusal("t.b64")},
+        {{"-d", "-q", "t.b64", through_link(device)}, "", quiet_refusal(through_link(device))},
+        {{"-e", "-q", through_link(device), "t.b64"}, "", quiet_refusal("t.b64")},
         {{"-d", "-q"},
-         "t.b64\n" + loop.name + "\n",
+         "t.b64\n" + device + "\n",
          banner() + "\n\nEnter the input file name: \n\nEnter the output file name: " +
-             " ERROR, CANNOT OVERWRITE INPUT FILE " + loop.name + "\n"},
+             " ERROR, CANNOT OVERWRITE INPUT FILE " + device + "\n"},
     };
     for (const Refusal& c : refusals) {
         EXPECT_TRUE(refused(run_program(quadrix_program, c.arguments, c.typed, dir.path()),
                             c.console, dir.file("t.b64"), text))
-            << c.arguments.size() << " " << c.arguments.back();
+            << device << ": " << c.arguments.size() << " " << c.arguments.back();
     }
+}
+
+TEST(LoopDevice, IsTheFileBehindIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    ScratchDir dir;
+    const std::string bytes = random_bytes(6144, 22);
+    const std::string text = text_of_whole_sectors(bytes);
+    write_file(dir.file("t.b64"), text);
+    LoopDevice loop(dir.file("t.b64"));
+    if (loop.name.empty()) {
+        GTEST_SKIP() << loop.reason;
+    }
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    expect_one_file(dir, loop.name, text);
 
     // A loop device on another file is that file, and takes the output.
     write_file(dir.file("disk"), std::string(8192, '\0'));
     LoopDevice other(dir.file("disk"));
     ASSERT_FALSE(other.name.empty()) << other.reason;
-    const RunResult result =
-        run_program(quadrix_program, {"-d", "-q", "t.b64", relative(other.name)}, "", dir.path());
+    const RunResult result = run_program(
+        quadrix_program, {"-d", "-q", "t.b64", through_link(other.name)}, "", dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, banner());
     EXPECT_EQ(read_file(dir.file("disk")).substr(0, bytes.size()), bytes);
     EXPECT_EQ(read_file(dir.file("t.b64")), text);
+}
+
+// Two nodes of a loop device that nothing is set up on are one device: its
+// own node in /dev and another made beside the run's files.
+TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    const std::string program = losetup_program();
+    if (program.empty()) {
+        GTEST_SKIP() << "losetup is not installed";
+    }
+    // The first loop device with nothing set up on it.
+    std::string device = run_program(program, {"--find"}, "", "/").output;
+    while (!device.empty() && device.back() == '\n') {
+        device.pop_back();
+    }
+    struct stat info {};
+    if (device.rfind("/dev/loop", 0) != 0 || ::stat(device.c_str(), &info) != 0) {
+        GTEST_SKIP() << "losetup finds no free loop device";
+    }
+    ScratchDir dir;
+    ASSERT_EQ(::mknod(dir.file("node").c_str(), S_IFBLK | 0600, info.st_rdev), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    for (const char* mode : {"-e", "-d"}) {
+        for (const auto& [input, output] : {std::pair{through_link(device), std::string("node")},
+                                            std::pair{std::string("node"), through_link(device)}}) {
+            EXPECT_TRUE(
+                refused(run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path()),
+                        quiet_refusal(output), device, ""))
+                << mode << " " << input << " " << output;
+        }
+    }
 }
 
 }  // namespace

@@ -11,102 +11,76 @@
 
 #include "platform/console.h"
 #include "platform/posix/descriptor_io.h"
+#include "platform/posix/file_identity.h"
 #include "platform/stream_host.h"
 
 namespace quadrix {
 namespace {
 
-// Only a file that keeps its data can be overwritten by a run: a regular
-// file or a block device. Writing a terminal, the null device, a FIFO or a
-// socket takes nothing from anyone reading the same one, so those pass.
-bool can_be_overwritten(const struct stat& info) {
-    return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+FileTime time_of(const timespec& time) {
+    return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
 }
 
-// An overlay with xino shows a file of a lower layer on another file system
-// under the lower inode number with the layer's number in its top bits;
-// the kernel gives that number at most the top 32 bits (fewer the fewer
-// layers it has), so at most those are dropped from the larger number.
-constexpr int xino_bits_at_most = 32;
-
-bool same_but_xino_bits(std::uint64_t mine, std::uint64_t theirs) {
-    const std::uint64_t larger = mine > theirs ? mine : theirs;
-    const std::uint64_t smaller = mine > theirs ? theirs : mine;
-    for (int dropped = 1; dropped <= xino_bits_at_most; ++dropped) {
-        if ((larger & (~std::uint64_t{0} >> dropped)) == smaller) {
-            return true;
-        }
-    }
-    return false;
+FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_rdev),
+            static_cast<std::uint32_t>(info.st_mode),
+            static_cast<std::uint64_t>(info.st_size),
+            time_of(info.st_mtim),
+            time_of(info.st_ctim)};
 }
 
-bool same_time(const timespec& mine, const timespec& theirs) {
-    return mine.tv_sec == theirs.tv_sec && mine.tv_nsec == theirs.tv_nsec;
-}
-
-// One file by its identity: the same device and inode. An overlay
-// filesystem shows a file under its own device number: one of its upper
-// folder keeps the upper file's inode number, so the same inode number with
-// the same size and the same modification time to the nanosecond counts as
-// the same file on any two devices too; one of a lower layer under xino
-// (above) counts when the change time agrees to the nanosecond as well. A
-// false match costs a message, a miss costs the file.
-// Two nodes of one block device are the same device whatever their inodes.
-bool same_identity(const struct stat& mine, const struct stat& theirs) {
-    if (S_ISBLK(mine.st_mode) && S_ISBLK(theirs.st_mode) && mine.st_rdev == theirs.st_rdev) {
-        return true;
-    }
-    if (!can_be_overwritten(mine) || !can_be_overwritten(theirs)) {
+bool look_up(int at, const char* name, int flags, FileIdentity& file) {
+    struct stat info {};
+    if (::fstatat(at, name, &info, flags) != 0) {
         return false;
     }
-    if (mine.st_dev == theirs.st_dev) {
-        return mine.st_ino == theirs.st_ino;
-    }
-    if (mine.st_size != theirs.st_size || !same_time(mine.st_mtim, theirs.st_mtim)) {
-        return false;
-    }
-    return mine.st_ino == theirs.st_ino || (same_time(mine.st_ctim, theirs.st_ctim) &&
-                                            same_but_xino_bits(mine.st_ino, theirs.st_ino));
+    file = identity_of(info);
+    return true;
+}
+
+bool is_loop_device(const FileIdentity& file) {
+    return S_ISBLK(file.mode) && major(file.node_device) == LOOP_MAJOR;
 }
 
 // A loop device holds the data of the file behind it, so it takes that
 // file's device and inode (and counts as a file that keeps its data). One
 // that is not set up, or cannot be asked, stays a block device.
-void see_through_loop(struct stat& info, int fd) {
+void see_through_loops(FileIdentity& file, int fd) {
     loop_info64 loop{};
-    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR &&
-        ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
-        info.st_dev = static_cast<dev_t>(loop.lo_device);
-        info.st_ino = static_cast<ino_t>(loop.lo_inode);
-        info.st_mode = S_IFREG | (info.st_mode & 07777);
+    if (is_loop_device(file) && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
+        file.device = loop.lo_device;
+        file.inode = loop.lo_inode;
+        file.mode = S_IFREG | (file.mode & 07777);
     }
 }
 
-bool identify(int fd, struct stat& info) {
-    if (::fstat(fd, &info) != 0) {
+bool identify(int fd, FileIdentity& file) {
+    if (!look_up(fd, "", AT_EMPTY_PATH, file)) {
         return false;
     }
-    see_through_loop(info, fd);
+    see_through_loops(file, fd);
     return true;
 }
 
 // By name, links followed. Only a loop device is opened, to ask it.
-bool identify(const char* name, struct stat& info) {
-    if (::stat(name, &info) != 0) {
+bool identify(const char* name, FileIdentity& file) {
+    if (!look_up(AT_FDCWD, name, 0, file)) {
         return false;
     }
-    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR) {
+    if (is_loop_device(file)) {
         const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
-            see_through_loop(info, fd);
+            see_through_loops(file, fd);
             ::close(fd);
         }
     }
     return true;
 }
 
-bool is_file_of(const struct stat& mine, int descriptor) {
-    struct stat theirs {};
+bool is_file_of(const FileIdentity& mine, int descriptor) {
+    FileIdentity theirs;
     return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
 }
 
@@ -118,12 +92,12 @@ int descriptor_of(const Stream* other) {
 // Asked before opening for writing, since that open may fail for a file the
 // program could read, such as a read-only input.
 bool names_file_of(const char* name, int descriptor) {
-    struct stat mine {};
+    FileIdentity mine;
     return descriptor >= 0 && identify(name, mine) && is_file_of(mine, descriptor);
 }
 
 bool opened_file_of(int fd, int descriptor) {
-    struct stat mine {};
+    FileIdentity mine;
     return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
 }
 
@@ -141,7 +115,7 @@ bool names_pipe_of(const char* name, int descriptor) {
 // anew at its start), is read through a copy of descriptor 0, which shares
 // its offset: the run reads on just after the answers the console took,
 // and leaves the offset where it stopped. Elsewhere `fd` itself.
-int read_on_standard_input(const struct stat& info, int fd) {
+int read_on_standard_input(const FileIdentity& info, int fd) {
     const int access = ::fcntl(STDIN_FILENO, F_GETFL);
     if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
         return fd;
@@ -180,8 +154,8 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
     if (fd < 0) {
         return OpenOutcome::failed;
     }
-    struct stat info {};
-    if (!identify(fd, info) || S_ISDIR(info.st_mode)) {
+    FileIdentity info;
+    if (!identify(fd, info) || S_ISDIR(info.mode)) {
         ::close(fd);
         return OpenOutcome::failed;
     }
