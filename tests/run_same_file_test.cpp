@@ -405,5 +405,75 @@ TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {
     }
 }
 
+// A bindfs mirror of a folder, unmounted when the object goes. FUSE keeps
+// what it was told of a file for the attribute timeout, here an hour, so
+// that a change made through the real folder stays unseen by fstat and
+// stat through the mirror for the whole test.
+struct FuseMirror {
+    FuseMirror(const std::string& real, const std::string& where) : at(where) {
+        const char* program = "/usr/bin/bindfs";
+        if (::access(program, X_OK) != 0) {
+            reason = "bindfs is not installed (tools/install-deps.sh mounts)";
+            return;
+        }
+        ::mkdir(at.c_str(), 0755);
+        const RunResult said =
+            run_program(program, {"-o", "attr_timeout=3600,entry_timeout=3600", real, at}, "", "/");
+        if (said.status != 0) {
+            reason = "bindfs cannot mount (status " + std::to_string(said.status) +
+                     "; FUSE needs root and /dev/fuse)";
+            return;
+        }
+        mounted = true;
+    }
+    ~FuseMirror() {
+        if (mounted) {
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    }
+    FuseMirror(const FuseMirror&) = delete;
+    FuseMirror& operator=(const FuseMirror&) = delete;
+    std::string at;
+    std::string reason;
+    bool mounted = false;
+};
+
+// The file is looked at through the mirror, then rewritten through the real
+// folder: the mirror's cached size and time are the old ones, and only
+// attributes asked afresh show the mirror's file and the real one as one.
+TEST(FuseMirror, AFileChangedThroughTheRealFolderIsStillTheMirrorsFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a FUSE mount needs root here";
+    }
+    ScratchDir dir;
+    ::mkdir(dir.file("real").c_str(), 0755);
+    FuseMirror mirror(dir.file("real"), dir.file("mir"));
+    if (!mirror.mounted) {
+        GTEST_SKIP() << mirror.reason;
+    }
+    const std::string precious = random_bytes(4000, 24);
+    int made = 0;
+    for (const char* mode : {"-e", "-d"}) {
+        for (const bool through_mirror : {true, false}) {
+            // A file of its own for each run, which FUSE has seen once only.
+            const std::string name = "f" + std::to_string(made++);
+            const std::string real = "real/" + name;
+            const std::string mirrored = "mir/" + name;
+            write_file(dir.file(real), random_bytes(3000, 25));
+            const struct stat before = status_of(dir.file(mirrored));
+            write_file(dir.file(real), precious);
+            if (status_of(dir.file(mirrored)).st_size != before.st_size) {
+                GTEST_SKIP() << "this FUSE shows the change through the mirror at once";
+            }
+            const std::string& input = through_mirror ? mirrored : real;
+            const std::string& output = through_mirror ? real : mirrored;
+            EXPECT_TRUE(
+                refused(run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path()),
+                        quiet_refusal(output), dir.file(real), precious))
+                << mode << " " << input << " " << output;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quadrix::test

@@ -21,6 +21,10 @@ FileTime time_of(const timespec& time) {
     return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
 }
 
+FileTime time_of(const statx_timestamp& time) {
+    return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
+}
+
 FileIdentity identity_of(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev),
             static_cast<std::uint64_t>(info.st_ino),
@@ -31,7 +35,28 @@ FileIdentity identity_of(const struct stat& info) {
             time_of(info.st_ctim)};
 }
 
+FileIdentity identity_of(const struct statx& info) {
+    return {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+            info.stx_ino,
+            static_cast<std::uint64_t>(makedev(info.stx_rdev_major, info.stx_rdev_minor)),
+            info.stx_mode,
+            info.stx_size,
+            time_of(info.stx_mtime),
+            time_of(info.stx_ctime)};
+}
+
+// The attributes as the file system has them now: a FUSE mount (a bindfs
+// mirror, say) answers fstat from what it cached, which may be a size and
+// a time from before a change made through another route, and the two
+// sides of one file would then look like two. AT_STATX_FORCE_SYNC asks it
+// afresh; local file systems pass over the flag. Where statx is refused
+// (an old kernel or emulator) fstat and stat take its place.
 bool look_up(int at, const char* name, int flags, FileIdentity& file) {
+    struct statx fresh {};
+    if (::statx(at, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) == 0) {
+        file = identity_of(fresh);
+        return true;
+    }
     struct stat info {};
     if (::fstatat(at, name, &info, flags) != 0) {
         return false;
