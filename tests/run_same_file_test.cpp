@@ -371,6 +371,28 @@ TEST(LoopDevice, IsTheFileBehindIt) {
     EXPECT_EQ(read_file(dir.file("t.b64")), text);
 }
 
+// A loop device set up on a loop device (and on that one again) stands for
+// the file behind them all.
+TEST(LoopDevice, OnALoopDeviceIsTheFileBehindBoth) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    ScratchDir dir;
+    const std::string text = text_of_whole_sectors(random_bytes(6144, 23));
+    write_file(dir.file("t.b64"), text);
+    LoopDevice first(dir.file("t.b64"));
+    if (first.name.empty()) {
+        GTEST_SKIP() << first.reason;
+    }
+    LoopDevice second(first.name);
+    ASSERT_FALSE(second.name.empty()) << second.reason;
+    LoopDevice third(second.name);
+    ASSERT_FALSE(third.name.empty()) << third.reason;
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    expect_one_file(dir, second.name, text);
+    expect_one_file(dir, third.name, text);
+}
+
 // Two nodes of a loop device that nothing is set up on are one device: its
 // own node in /dev and another made beside the run's files.
 TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {

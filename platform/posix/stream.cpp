@@ -6,8 +6,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/posix/descriptor_io.h"
@@ -69,15 +72,74 @@ bool is_loop_device(const FileIdentity& file) {
     return S_ISBLK(file.mode) && major(file.node_device) == LOOP_MAJOR;
 }
 
+// A loop device stands on a loop device (or another block device) where
+// one was set up on another: seen through that far, and no farther, as a
+// chain of them has no bound of its own.
+constexpr int loops_seen_through_at_most = 8;
+
+// The name of a loop device's backing file, as the kernel gives it in
+// sysfs, else as its setter recorded it (cut at LO_NAME_SIZE).
+// Invariant: backing_name holds a NUL-terminated name, or is empty.
+char backing_name[4096];
+
+const char* name_behind(const FileIdentity& loop_device, const loop_info64& loop) {
+    char where[64];
+    std::snprintf(where, sizeof where, "/sys/dev/block/%u:%u/loop/backing_file",
+                  major(loop_device.node_device), minor(loop_device.node_device));
+    backing_name[0] = '\0';
+    const int fd = ::open(where, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const long long got = read_descriptor(fd, backing_name, sizeof backing_name - 1);
+        ::close(fd);
+        const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+        backing_name[length] = '\0';
+        if (length > 0 && backing_name[length - 1] == '\n') {
+            backing_name[length - 1] = '\0';
+        }
+    }
+    if (backing_name[0] == '\0') {
+        std::memcpy(backing_name, loop.lo_file_name, sizeof loop.lo_file_name);
+        backing_name[sizeof loop.lo_file_name - 1] = '\0';
+    }
+    assert(std::strlen(backing_name) < sizeof backing_name);
+    return backing_name;
+}
+
 // A loop device holds the data of the file behind it, so it takes that
-// file's device and inode (and counts as a file that keeps its data). One
-// that is not set up, or cannot be asked, stays a block device.
+// file's identity (and counts as a file that keeps its data): the device
+// and inode the kernel gives, and what the file's name shows when it
+// leads to that very file, which may be a block device and, if a loop
+// device, is looked through in turn. One that is not set up, or cannot be
+// asked, stays a block device. `fd` is open on `file`.
 void see_through_loops(FileIdentity& file, int fd) {
-    loop_info64 loop{};
-    if (is_loop_device(file) && ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
-        file.device = loop.lo_device;
-        file.inode = loop.lo_inode;
-        file.mode = S_IFREG | (file.mode & 07777);
+    int device = fd;
+    for (int depth = 0; depth < loops_seen_through_at_most && is_loop_device(file); ++depth) {
+        loop_info64 loop{};
+        if (::ioctl(device, LOOP_GET_STATUS64, &loop) != 0) {
+            break;
+        }
+        FileIdentity behind{};
+        const bool named = look_up(AT_FDCWD, name_behind(file, loop), 0, behind) &&
+                           behind.device == loop.lo_device && behind.inode == loop.lo_inode;
+        if (!named) {
+            file.device = loop.lo_device;
+            file.inode = loop.lo_inode;
+            file.mode = S_IFREG | (file.mode & 07777);
+            break;
+        }
+        file = behind;
+        if (device != fd) {
+            ::close(device);
+        }
+        device =
+            is_loop_device(file) ? ::open(backing_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+        if (device < 0) {
+            device = fd;
+            break;
+        }
+    }
+    if (device != fd) {
+        ::close(device);
     }
 }
 
