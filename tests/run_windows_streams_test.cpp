@@ -23,9 +23,9 @@ constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Runs the program with the given standard handles; its exit status.
 int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
-             HANDLE output, HANDLE error = nullptr) {
+             HANDLE output, HANDLE error = nullptr, const std::string& program = quadrix_program) {
     PROCESS_INFORMATION started{};
-    if (!start_with_handles(quadrix_program, arguments, folder, input, output, started, error)) {
+    if (!start_with_handles(program, arguments, folder, input, output, started, error)) {
         return -1;
     }
     DWORD status = 0;
@@ -167,6 +167,51 @@ TEST(WindowsStreams, InputThatIsStandardInputsFileIsReadAfterTheAnswers) {
         EXPECT_EQ(read_file(dir.file("out")),
                   encoding ? host_text(reference_encode(payload)) : payload)
             << mode;
+    }
+}
+
+LONGLONG position_of(HANDLE file) {
+    LARGE_INTEGER at{};
+    ::SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT);
+    return at.QuadPart;
+}
+
+// Standard input a file named as the input, with no answer taken from it:
+// the input is read whole from its start, and the handle's position stays
+// where another left it (after a list's first line, past a header).
+TEST(WindowsStreams, StandardInputsFileWithNoAnswersTakenIsReadWholeAndLeftWhereItWas) {
+    struct Case {
+        const char* mode;
+        std::string file;  // what the input holds
+        LONGLONG at;       // where standard input's position is
+        std::string converted;
+    };
+    const std::string list = "a-list\r\nf1\r\n";
+    const std::string data = random_bytes(1000, 65);
+    const std::vector<Case> cases = {
+        {"-e", list, 8, host_text(reference_encode(list))},
+        {"-e", data, 500, host_text(reference_encode(data))},
+        {"-d", host_text(reference_encode(data)), 500, data},
+    };
+    for (const std::string& program : both_programs) {
+        for (const Case& c : cases) {
+            const std::string label =
+                program_name(program) + " " + c.mode + " at " + std::to_string(c.at);
+            ScratchDir dir;
+            write_file(dir.file("in"), c.file);
+            const HANDLE input = open_inherited(dir.file("in"), GENERIC_READ, OPEN_EXISTING);
+            const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+            LARGE_INTEGER at{};
+            at.QuadPart = c.at;
+            ASSERT_TRUE(::SetFilePointerEx(input, at, nullptr, FILE_BEGIN));
+            EXPECT_EQ(
+                run_with({"-q", c.mode, "in", "o"}, dir.path(), input, null, nullptr, program), 0)
+                << label;
+            EXPECT_EQ(position_of(input), c.at) << label;
+            ::CloseHandle(null);
+            ::CloseHandle(input);
+            EXPECT_EQ(read_file(dir.file("o")), c.converted) << label;
+        }
     }
 }
 

@@ -200,11 +200,16 @@ bool names_pipe_of(const char* name, int descriptor) {
 
 // Standard input's own file, however it is named (/dev/stdin opens it
 // anew at its start), is read through a copy of descriptor 0, which shares
-// its offset: the run reads on just after the answers the console took,
-// and leaves the offset where it stopped. Elsewhere `fd` itself.
+// its offset, when the console took answers from it: the run reads on just
+// after them, and leaves the offset where it stopped. Where no answer came
+// from standard input its offset is another's (a shell's read loop over a
+// list that names itself, a dd that skipped a header): the input is then
+// `fd`, opened by name at its start, as it is elsewhere, and standard input
+// stays where it was.
 int read_on_standard_input(const FileIdentity& info, int fd) {
     const int access = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
+    if (!console_took_input() || !is_file_of(info, STDIN_FILENO) || access < 0 ||
+        (access & O_ACCMODE) == O_WRONLY) {
         return fd;
     }
     const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
