@@ -489,6 +489,81 @@ TEST(OwnPipeAsOutput, AfterPromptsWentIntoThePipeIsRefused) {
     EXPECT_EQ(piped, asked + "\n\nEnter the output file name: ");
 }
 
+// 1c. The input named as standard output's or standard error's own pipe
+// or FIFO: the run itself is one of its writers, so its data would never
+// end. It is refused as a file that cannot be opened, and no output made.
+TEST(OwnPipeAsInput, IsRefusedAsAFileThatCannotBeOpened) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;
+        const char* standard;  // which of the run's writers the input is
+        std::string shown;     // the console, on standard output
+    };
+    const std::string asked = "\n\nEnter the input file name: \n\nEnter the output file name: ";
+    const std::vector<Case> cases = {
+        {"typed /dev/stdout",
+         {"-q"},
+         "/dev/stdout\nout\ne\n",
+         "pipe",
+         banner() + asked + mode_question() + " ERROR, CANNOT OPEN /dev/stdout\n"},
+        {"given stdout",
+         {"-e", "-q", "stdout", "out"},
+         "",
+         "pipe",
+         banner() + " ERROR, CANNOT OPEN stdout\n"},
+        {"typed /dev/stderr",
+         {"-e", "-q"},
+         "/dev/stderr\nout\n",
+         "error",
+         banner() + asked + " ERROR, CANNOT OPEN /dev/stderr\n"},
+        {"a FIFO by its own name",
+         {"-d", "-q", "fifo", "out"},
+         "",
+         "fifo",
+         banner() + " ERROR, CANNOT OPEN fifo\n"},
+    };
+    for (const std::string& program : both_programs) {
+        for (const Case& c : cases) {
+            const std::string label = program_name(program) + ": " + c.label;
+            ScratchDir dir;
+            ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+            ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+            const std::string standard = c.standard;
+            Pipe typed;
+            Pipe output;
+            Pipe error;
+            const int fifo_reader =
+                ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fifo_writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+            const int screen = standard == "fifo" ? fifo_reader : output.read_end();
+            ASSERT_EQ(::write(typed.write_end(), c.typed.data(), c.typed.size()),
+                      static_cast<ssize_t>(c.typed.size()));
+            typed.close_write();
+            const pid_t pid = start_words(
+                launch_words(program, c.arguments), dir.path(),
+                {typed.read_end(), standard == "fifo" ? fifo_writer : output.write_end(),
+                 error.write_end()});
+            ::close(fifo_writer);
+            output.close_write();
+            error.close_write();
+            std::string shown;
+            std::string said;
+            const bool ended = read_from(screen, shown) && read_from(error.read_end(), said);
+            if (!ended) {
+                ::kill(pid, SIGKILL);
+            }
+            const int status = wait_for(pid);
+            ::close(fifo_reader);
+            ASSERT_TRUE(ended) << label << ": the run did not end";
+            EXPECT_EQ(status, 1) << label;
+            EXPECT_EQ(shown, c.shown) << label;
+            EXPECT_EQ(said, "") << label;
+            EXPECT_FALSE(file_exists(dir.file("out"))) << label;
+        }
+    }
+}
+
 // 2. Non-blocking standard input and output.
 
 // The answer comes a second after the question, on a standard input set

@@ -239,6 +239,12 @@ bool standard_error_pipe_is_named(const char* name) {
 }
 
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
+    // Standard output's or standard error's own pipe, FIFO or socket (as
+    // /dev/stdout names it) has the run itself among its writers: its data
+    // would never end, and a read would wait for ever.
+    if (names_pipe_of(name, STDOUT_FILENO) || names_pipe_of(name, STDERR_FILENO)) {
+        return OpenOutcome::failed;
+    }
     int fd;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC);
