@@ -215,6 +215,31 @@ TEST(WindowsStreams, StandardInputsFileWithNoAnswersTakenIsReadWholeAndLeftWhere
     }
 }
 
+// Standard input the input's file opened for writing only (appended to, as
+// a shell's 0>> or a Windows parent gives it): no answer can come from it,
+// and the input is read by its name, whole.
+TEST(WindowsStreams, StandardInputWrittenOnlyLeavesTheInputToItsName) {
+    const std::string data = random_bytes(3000, 66);
+    for (const std::string& program : both_programs) {
+        for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
+            const std::string label = program_name(program) + " access " + std::to_string(access);
+            ScratchDir dir;
+            write_file(dir.file("src.txt"), data);
+            const HANDLE input = open_inherited(dir.file("src.txt"), access, OPEN_EXISTING);
+            const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+            ASSERT_NE(input, INVALID_HANDLE_VALUE) << label;
+            EXPECT_EQ(run_with({"-e", "-q", "src.txt", "o.b64"}, dir.path(), input, null, nullptr,
+                               program),
+                      0)
+                << label;
+            ::CloseHandle(null);
+            ::CloseHandle(input);
+            EXPECT_EQ(read_file(dir.file("o.b64")), host_text(reference_encode(data))) << label;
+            EXPECT_EQ(read_file(dir.file("src.txt")), data) << label;
+        }
+    }
+}
+
 TEST(WindowsStreams, NulNamedAsBothFilesPasses) {
     ScratchDir dir;
     for (const char* mode : {"-e", "-d"}) {

@@ -119,7 +119,9 @@ bool names_file_of(const char* name, HANDLE other) {
 // from its start; a duplicate of the standard handle shares its position
 // instead, so the run reads on just after the answers the console took.
 // Where no answer came from standard input its position is another's, and
-// `file` itself reads from the start, as it does elsewhere.
+// `file` itself reads from the start, as it does elsewhere; so does a
+// standard handle that cannot be read (opened to append, say), since no
+// answer can come from it.
 HANDLE read_on_standard_input(HANDLE file) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     HANDLE shared = nullptr;
