@@ -31,12 +31,27 @@
 namespace quadrix::test {
 namespace {
 
-// A mount made for a test, undone when the object goes.
-struct Mount {
+// A mount point made for a test, whose mount (once made) is undone when
+// the object goes.
+struct MountPoint {
+    explicit MountPoint(const std::string& where) : at(where) { ::mkdir(at.c_str(), 0755); }
+    ~MountPoint() {
+        if (mounted) {
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    }
+    MountPoint(const MountPoint&) = delete;
+    MountPoint& operator=(const MountPoint&) = delete;
+    std::string at;
+    std::string reason;  // why no mount was made
+    bool mounted = false;
+};
+
+// A mount made with mount(2).
+struct Mount : MountPoint {
     Mount(const std::string& source, const std::string& where, const char* type,
           const std::string& options = "")
-        : at(where) {
-        ::mkdir(at.c_str(), 0755);
+        : MountPoint(where) {
         if (::mount(source.c_str(), at.c_str(), type, 0,
                     options.empty() ? nullptr : options.c_str()) != 0) {
             reason = std::string("cannot mount ") + type +
@@ -46,16 +61,6 @@ struct Mount {
         }
         mounted = true;
     }
-    ~Mount() {
-        if (mounted) {
-            ::umount2(at.c_str(), MNT_DETACH);
-        }
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    std::string at;
-    std::string reason;
-    bool mounted = false;
 };
 
 struct stat status_of(const std::string& path) {
@@ -416,12 +421,16 @@ TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {
     ASSERT_EQ(::mknod(dir.file("node").c_str(), S_IFBLK | 0600, info.st_rdev), 0)
         << std::strerror(errno);
     ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    // Another may set the device up meanwhile (losetup --find by a test run
+    // beside this one): the run is still refused, as both nodes stand for
+    // the one device, but what it holds is then another's.
     for (const char* mode : {"-e", "-d"}) {
         for (const auto& [input, output] : {std::pair{through_link(device), std::string("node")},
                                             std::pair{std::string("node"), through_link(device)}}) {
-            EXPECT_TRUE(
-                refused(run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path()),
-                        quiet_refusal(output), device, ""))
+            const RunResult result =
+                run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path());
+            EXPECT_EQ(result.status, 1) << mode << " " << input << " " << output;
+            EXPECT_EQ(result.output, quiet_refusal(output))
                 << mode << " " << input << " " << output;
         }
     }
@@ -431,14 +440,13 @@ TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {
 // what it was told of a file for the attribute timeout, here an hour, so
 // that a change made through the real folder stays unseen by fstat and
 // stat through the mirror for the whole test.
-struct FuseMirror {
-    FuseMirror(const std::string& real, const std::string& where) : at(where) {
+struct FuseMirror : MountPoint {
+    FuseMirror(const std::string& real, const std::string& where) : MountPoint(where) {
         const char* program = "/usr/bin/bindfs";
         if (::access(program, X_OK) != 0) {
             reason = "bindfs is not installed (tools/install-deps.sh mounts)";
             return;
         }
-        ::mkdir(at.c_str(), 0755);
         const RunResult said =
             run_program(program, {"-o", "attr_timeout=3600,entry_timeout=3600", real, at}, "", "/");
         if (said.status != 0) {
@@ -448,16 +456,6 @@ struct FuseMirror {
         }
         mounted = true;
     }
-    ~FuseMirror() {
-        if (mounted) {
-            ::umount2(at.c_str(), MNT_DETACH);
-        }
-    }
-    FuseMirror(const FuseMirror&) = delete;
-    FuseMirror& operator=(const FuseMirror&) = delete;
-    std::string at;
-    std::string reason;
-    bool mounted = false;
 };
 
 // The file is looked at through the mirror, then rewritten through the real
