@@ -73,8 +73,8 @@ bool is_loop_device(const FileIdentity& file) {
 }
 
 // A loop device stands on a loop device (or another block device) where
-// one was set up on another: seen through that far, and no farther, as a
-// chain of them has no bound of its own.
+// one was set up on another: a chain is seen through this deep at most, so
+// that the look ends however the chain was made.
 constexpr int loops_seen_through_at_most = 8;
 
 // The name of a loop device's backing file, as the kernel gives it in
