@@ -48,6 +48,8 @@ std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
 int input_can_seek = -1;  // -1: not asked yet
+// Whether the console has taken any byte of standard input.
+bool input_taken = false;
 
 // When the console was last flushed, in milliseconds of the console's clock.
 long long last_flush_ms = -console_flush_interval_ms;
@@ -77,6 +79,7 @@ int next_input_byte() {
     if (input_pos >= input_length && !fill_input()) {
         return -1;
     }
+    input_taken = true;
     return input_buffer[input_pos++];
 }
 
@@ -398,6 +401,10 @@ void console_drop_line() {
     while (value >= 0 && value != '\n') {
         value = next_input_byte();
     }
+}
+
+bool console_took_input() {
+    return input_taken;
 }
 
 void console_give_back_input() {

@@ -90,4 +90,9 @@ void console_drop_line();
 // A later console read reads on from there.
 void console_give_back_input();
 
+// Whether the console has taken anything from standard input: an answer,
+// a pause's key. A file opened on standard input's own reads on after
+// what it took only then, and from its start otherwise.
+bool console_took_input();
+
 }  // namespace quadrix

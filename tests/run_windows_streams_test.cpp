@@ -37,11 +37,12 @@ int run_line(const std::string& program, const std::wstring& line, const std::st
     return static_cast<int>(status);
 }
 
-// Runs quadrix with `arguments` and the given standard handles.
+// Runs `program` (quadrix unless told) with `arguments` and the given
+// standard handles.
 int run_with(const std::vector<std::string>& arguments, const std::string& folder, HANDLE input,
-             HANDLE output, HANDLE error = nullptr) {
-    return run_line(quadrix_program, wide_text(command_line(quadrix_program, arguments)), folder,
-                    input, output, error);
+             HANDLE output, HANDLE error = nullptr, const std::string& program = quadrix_program) {
+    return run_line(program, wide_text(command_line(program, arguments)), folder, input, output,
+                    error);
 }
 
 HANDLE open_inherited(const std::string& path, DWORD access, DWORD disposition) {
@@ -204,6 +205,76 @@ TEST(WindowsStreams, InputThatIsStandardInputsFileIsReadAfterTheAnswers) {
         EXPECT_EQ(read_file(dir.file("out")),
                   encoding ? host_text(reference_encode(payload)) : payload)
             << mode;
+    }
+}
+
+LONGLONG position_of(HANDLE file) {
+    LARGE_INTEGER at{};
+    ::SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT);
+    return at.QuadPart;
+}
+
+// Standard input a file named as the input, with no answer taken from it:
+// the input is read whole from its start, and the handle's position stays
+// where another left it (after a list's first line, past a header).
+TEST(WindowsStreams, StandardInputsFileWithNoAnswersTakenIsReadWholeAndLeftWhereItWas) {
+    struct Case {
+        const char* mode;
+        std::string file;  // what the input holds
+        LONGLONG at;       // where standard input's position is
+        std::string converted;
+    };
+    const std::string list = "a-list\r\nf1\r\n";
+    const std::string data = random_bytes(1000, 65);
+    const std::vector<Case> cases = {
+        {"-e", list, 8, host_text(reference_encode(list))},
+        {"-e", data, 500, host_text(reference_encode(data))},
+        {"-d", host_text(reference_encode(data)), 500, data},
+    };
+    for (const std::string& program : both_programs) {
+        for (const Case& c : cases) {
+            const std::string label =
+                program_name(program) + " " + c.mode + " at " + std::to_string(c.at);
+            ScratchDir dir;
+            write_file(dir.file("in"), c.file);
+            const HANDLE input = open_inherited(dir.file("in"), GENERIC_READ, OPEN_EXISTING);
+            const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+            LARGE_INTEGER at{};
+            at.QuadPart = c.at;
+            ASSERT_TRUE(::SetFilePointerEx(input, at, nullptr, FILE_BEGIN));
+            EXPECT_EQ(
+                run_with({"-q", c.mode, "in", "o"}, dir.path(), input, null, nullptr, program), 0)
+                << label;
+            EXPECT_EQ(position_of(input), c.at) << label;
+            ::CloseHandle(null);
+            ::CloseHandle(input);
+            EXPECT_EQ(read_file(dir.file("o")), c.converted) << label;
+        }
+    }
+}
+
+// Standard input the input's file opened for writing only (appended to, as
+// a shell's 0>> or a Windows parent gives it): no answer can come from it,
+// and the input is read by its name, whole.
+TEST(WindowsStreams, StandardInputWrittenOnlyLeavesTheInputToItsName) {
+    const std::string data = random_bytes(3000, 66);
+    for (const std::string& program : both_programs) {
+        for (const DWORD access : {DWORD{FILE_APPEND_DATA}, DWORD{GENERIC_WRITE}}) {
+            const std::string label = program_name(program) + " access " + std::to_string(access);
+            ScratchDir dir;
+            write_file(dir.file("src.txt"), data);
+            const HANDLE input = open_inherited(dir.file("src.txt"), access, OPEN_EXISTING);
+            const HANDLE null = open_inherited("NUL", GENERIC_WRITE, OPEN_EXISTING);
+            ASSERT_NE(input, INVALID_HANDLE_VALUE) << label;
+            EXPECT_EQ(run_with({"-e", "-q", "src.txt", "o.b64"}, dir.path(), input, null, nullptr,
+                               program),
+                      0)
+                << label;
+            ::CloseHandle(null);
+            ::CloseHandle(input);
+            EXPECT_EQ(read_file(dir.file("o.b64")), host_text(reference_encode(data))) << label;
+            EXPECT_EQ(read_file(dir.file("src.txt")), data) << label;
+        }
     }
 }
 

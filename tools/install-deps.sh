@@ -20,6 +20,8 @@
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
 #            fakeroot, wixl and msitools: preset windows, its ZIP and its
 #            installer
+#   mounts   bindfs: the FUSE mirror among the same-file tests (as root;
+#            without it that test skips, saying so)
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
@@ -39,7 +41,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|mounts|cross|analysis|bench}..." >&2
     exit 2
 }
 
@@ -117,6 +119,9 @@ for set in "$@"; do
         need fakeroot has_commands fakeroot
         need wixl has_commands wixl
         need msitools has_commands msibuild msiinfo
+        ;;
+    mounts)
+        need bindfs has_commands bindfs
         ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
