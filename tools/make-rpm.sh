@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # The RPM packages: rpmbuild -ta on the source release, with its spec
 # (packaging/rpm/quadrix.spec), in a scratch _topdir; the source RPM and
-# the binary RPMs go to OUT_DIR. %check runs the suite unless --nocheck.
+# the binary RPM go to OUT_DIR, with rpmbuild.log. %check runs the suite
+# unless --nocheck is given.
 #
 #   tools/make-rpm.sh quadrix-<version>.tar.gz OUT_DIR [--nocheck]
 #
-# Dated by the release (SOURCE_DATE_EPOCH, else the changelog's date): the
-# build time, the build host's name and every file's time are fixed, so
-# that two builds give the same packages. On Debian, rpm keeps no record
-# of installed build dependencies: --nodeps leaves the spec's
-# BuildRequires unchecked (they are what tools/install-deps.sh build gtest
-# installs). Needs rpm (tools/install-deps.sh rpm).
+# Needs rpm (tools/install-deps.sh rpm) and what the spec's BuildRequires
+# name (tools/install-deps.sh build gtest): Debian's rpm keeps no record of
+# installed packages to check those against, hence --nodeps.
 set -euo pipefail
 
-tarball=$(realpath "${1:?usage: $0 TARBALL OUT_DIR [--nocheck]}")
-out=$(mkdir -p "${2:?usage: $0 TARBALL OUT_DIR [--nocheck]}" && cd "$2" && pwd)
+usage="usage: $0 TARBALL OUT_DIR [--nocheck]"
+tarball=$(realpath "${1:?$usage}")
+out=$(mkdir -p "${2:?$usage}" && cd "$2" && pwd)
 check=()
 [ "${3:-}" != --nocheck ] || check=(--nocheck)
 . "$(dirname "$0")/release-lib.sh"
@@ -25,11 +24,23 @@ top=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$scratch" "$top/CMakeLists.txt" "$top/debian/changelog"
 epoch=$(release_epoch "$scratch/$top")
 
+# What a distribution's rpm configuration gives, and Debian's does not:
+# the build time, host and every file's time fixed by the release's date,
+# so that two builds give the same packages; the licence in
+# /usr/share/licenses/quadrix; a packager; manual pages gzipped
+# (brp-compress is a bash script that Debian runs with dash); programs
+# stripped (Debian's brp-strip leaves the symbol table, and Fedora's
+# find-debuginfo, which would strip them into a -debuginfo package, is
+# not configured there).
 SOURCE_DATE_EPOCH=$epoch rpmbuild -ta "${check[@]}" --nodeps \
     --define "_topdir $scratch/rpmbuild" \
-    --define "_buildhost reproducible" \
     --define "use_source_date_epoch_as_buildtime 1" \
     --define "clamp_mtime_to_source_date_epoch 1" \
-    "$tarball" >"$scratch/rpmbuild.log" 2>&1 || { tail -40 "$scratch/rpmbuild.log" >&2; exit 1; }
-grep -E '^[0-9]+% tests passed' "$scratch/rpmbuild.log" || true
+    --define "_buildhost reproducible" \
+    --define "_docdir_fmt %%{NAME}" \
+    --define "packager QUADRIX authors <quadrix@quadrix.example.org>" \
+    --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{_prefix}" \
+    --define '__brp_strip find "$RPM_BUILD_ROOT%{_bindir}" -type f -exec strip {} +' \
+    "$tarball" >"$out/rpmbuild.log" 2>&1 || { tail -40 "$out/rpmbuild.log" >&2; exit 1; }
+grep -E '^[0-9]+% tests passed' "$out/rpmbuild.log" || true
 find "$scratch/rpmbuild/SRPMS" "$scratch/rpmbuild/RPMS" -name '*.rpm' -exec cp {} "$out/" \; -exec basename {} \;
