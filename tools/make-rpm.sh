@@ -17,8 +17,15 @@ out=$(mkdir -p "${2:?$usage}" && cd "$2" && pwd)
 check=()
 [ "${3:-}" != --nocheck ] || check=(--nocheck)
 . "$(dirname "$0")/release-lib.sh"
+# rpmbuild -ta writes the spec and the tarball into the source package with
+# the modes the umask gives them.
+umask 022
 
-scratch=$(mktemp -d)
+# The source package's header holds the spec as rpmbuild expanded it, with
+# the paths of the build in it: every build runs in this one folder, as a
+# distribution's builds run in one build root.
+scratch=/var/tmp/quadrix-rpmbuild
+mkdir -m 755 "$scratch" || { echo "$0: $scratch is in use by another build, or left by one" >&2; exit 1; }
 trap 'rm -rf "$scratch"' EXIT
 top=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$scratch" "$top/CMakeLists.txt" "$top/debian/changelog"
