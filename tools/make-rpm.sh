@@ -17,9 +17,6 @@ out=$(mkdir -p "${2:?$usage}" && cd "$2" && pwd)
 check=()
 [ "${3:-}" != --nocheck ] || check=(--nocheck)
 . "$(dirname "$0")/release-lib.sh"
-# rpmbuild -ta writes the spec and the tarball into the source package with
-# the modes the umask gives them.
-umask 022
 
 # The source package's header holds the spec as rpmbuild expanded it, with
 # the paths of the build in it: every build runs in this one folder, as a
@@ -33,7 +30,8 @@ epoch=$(release_epoch "$scratch/$top")
 
 # What a distribution's rpm configuration gives, and Debian's does not:
 # the build time, host and every file's time fixed by the release's date,
-# so that two builds give the same packages; the licence in
+# and the source package's files owned by root whoever builds it, so that
+# two builds give the same packages; the licence in
 # /usr/share/licenses/quadrix; a packager; manual pages gzipped
 # (brp-compress is a bash script that Debian runs with dash); programs
 # stripped (Debian's brp-strip leaves the symbol table, and Fedora's
@@ -44,6 +42,7 @@ SOURCE_DATE_EPOCH=$epoch rpmbuild -ta "${check[@]}" --nodeps \
     --define "use_source_date_epoch_as_buildtime 1" \
     --define "clamp_mtime_to_source_date_epoch 1" \
     --define "_buildhost reproducible" \
+    --define "_srcdefattr (644,root,root)" \
     --define "_docdir_fmt %%{NAME}" \
     --define "packager QUADRIX authors <quadrix@quadrix.example.org>" \
     --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{_prefix}" \
