@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The RPM packages: rpmbuild -ta on the source release, with its spec
-# (packaging/rpm/quadrix.spec), in a scratch _topdir; the source RPM and
+# The RPM packages: rpmbuild -ba on the source release and its spec
+# (packaging/rpm/quadrix.spec), in a _topdir of its own; the source RPM and
 # the binary RPM go to OUT_DIR, with rpmbuild.log. %check runs the suite
 # unless --nocheck is given.
 #
@@ -27,6 +27,12 @@ trap 'rm -rf "$scratch"' EXIT
 top=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$scratch" "$top/CMakeLists.txt" "$top/debian/changelog"
 epoch=$(release_epoch "$scratch/$top")
+# rpmbuild -ta would take the tarball from where it lies, and write that
+# folder into the source RPM's header: the tarball and its spec go into the
+# build's own folders instead, and rpmbuild -ba builds from there.
+mkdir -p "$scratch/rpmbuild/SOURCES" "$scratch/rpmbuild/SPECS"
+cp "$tarball" "$scratch/rpmbuild/SOURCES/"
+tar -xzf "$tarball" -O "$top/packaging/rpm/quadrix.spec" >"$scratch/rpmbuild/SPECS/quadrix.spec"
 
 # What a distribution's rpm configuration gives, and Debian's does not:
 # the build time, host and every file's time fixed by the release's date,
@@ -37,7 +43,7 @@ epoch=$(release_epoch "$scratch/$top")
 # stripped (Debian's brp-strip leaves the symbol table, and Fedora's
 # find-debuginfo, which would strip them into a -debuginfo package, is
 # not configured there).
-SOURCE_DATE_EPOCH=$epoch rpmbuild -ta "${check[@]}" --nodeps \
+SOURCE_DATE_EPOCH=$epoch rpmbuild -ba "${check[@]}" --nodeps \
     --define "_topdir $scratch/rpmbuild" \
     --define "use_source_date_epoch_as_buildtime 1" \
     --define "clamp_mtime_to_source_date_epoch 1" \
@@ -47,6 +53,6 @@ SOURCE_DATE_EPOCH=$epoch rpmbuild -ta "${check[@]}" --nodeps \
     --define "packager QUADRIX authors <quadrix@quadrix.example.org>" \
     --define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{_prefix}" \
     --define '__brp_strip find "$RPM_BUILD_ROOT%{_bindir}" -type f -exec strip {} +' \
-    "$tarball" >"$out/rpmbuild.log" 2>&1 || { tail -40 "$out/rpmbuild.log" >&2; exit 1; }
+    "$scratch/rpmbuild/SPECS/quadrix.spec" >"$out/rpmbuild.log" 2>&1 || { tail -40 "$out/rpmbuild.log" >&2; exit 1; }
 grep -E '^[0-9]+% tests passed' "$out/rpmbuild.log" || true
 find "$scratch/rpmbuild/SRPMS" "$scratch/rpmbuild/RPMS" -name '*.rpm' -exec cp {} "$out/" \; -exec basename {} \;
