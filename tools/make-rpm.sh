@@ -2,7 +2,7 @@
 # The RPM packages: rpmbuild -ba on the source release and its spec
 # (packaging/rpm/quadrix.spec), in a _topdir of its own; the source RPM and
 # the binary RPM go to OUT_DIR, with rpmbuild.log. %check runs the suite
-# unless --nocheck is given.
+# unless --nocheck is given (then no test is built either).
 #
 #   tools/make-rpm.sh quadrix-<version>.tar.gz OUT_DIR [--nocheck]
 #
@@ -15,7 +15,7 @@ usage="usage: $0 TARBALL OUT_DIR [--nocheck]"
 tarball=$(realpath "${1:?$usage}")
 out=$(mkdir -p "${2:?$usage}" && cd "$2" && pwd)
 check=()
-[ "${3:-}" != --nocheck ] || check=(--nocheck)
+[ "${3:-}" != --nocheck ] || check=(--nocheck --without check)
 . "$(dirname "$0")/release-lib.sh"
 
 # The source package's header holds the spec as rpmbuild expanded it, with
