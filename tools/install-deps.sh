@@ -14,6 +14,10 @@
 #   release  debootstrap, debhelper, fakeroot, faketime, lintian and
 #            diffoscope: the Debian package built in a clean root, and the
 #            reproducibility check (with the windows set for its ZIP)
+#   dist     git, rpm, rpmlint, cpio, g++-aarch64-linux-gnu, qemu-user
+#            and GoogleTest's sources: the source tarball, the static
+#            programs (presets static and static-arm64), the RPMs and their
+#            checks (tools/make-release.sh, tests/release/check_release.sh)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
@@ -41,7 +45,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|mounts|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|bench}..." >&2
     exit 2
 }
 
@@ -98,6 +102,15 @@ for set in "$@"; do
         need faketime has_commands faketime
         need lintian has_commands lintian
         need diffoscope-minimal has_commands diffoscope
+        ;;
+    dist)
+        need git has_commands git
+        need rpm has_commands rpmbuild rpm2cpio
+        need rpmlint has_commands rpmlint
+        need cpio has_commands cpio
+        need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
+        need qemu-user has_commands qemu-aarch64
+        need googletest has_file /usr/src/googletest/CMakeLists.txt
         ;;
     robust)
         need clang-14 has_commands clang++-14
