@@ -35,6 +35,11 @@ enum class ConsoleSink { standard_output, standard_error, nowhere };
 // one of those files (or the output is its own pipe) the text goes to
 // standard error instead, or nowhere when that leads to one as well.
 void console_hold_if_kept(const char* input_name, const char* output_name);
+// A word of the command line that would name a file, told before any name
+// is stored, as an early end (an option error, the pages) may come before
+// its name is: under a hold, standard output and error are tested against
+// it as against the run's names. The pipe rule is the output's alone.
+void console_keep_out_of(const char* word);
 void console_end_hold();
 // Drops the text not yet written and sends all that follows to standard
 // error, or nowhere when standard error leads to a file of the run too.
@@ -91,5 +96,10 @@ void console_give_back_input();
 // Whether standard input stands just after the last byte the console took:
 // false once bytes read ahead could not be given back.
 bool console_input_in_place();
+
+// Whether the console has taken anything from standard input: an answer,
+// a pause's key. A file opened on standard input's own reads on after
+// what it took only then, and from its start otherwise.
+bool console_took_input();
 
 }  // namespace quadrix
