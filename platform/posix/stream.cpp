@@ -232,13 +232,9 @@ int read_on_standard_input(const FileIdentity& info, int fd) {
     if (known && !same_identity(info, standard)) {
         return fd;
     }
-    const int access = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (access >= 0 && (access & O_ACCMODE) == O_WRONLY) {
-        return fd;  // the console could not read it: nothing was taken
-    }
-    const int shared = known && access >= 0 && console_input_in_place()
-                           ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                           : -1;
+    // The console read it, so it is open for reading.
+    const int shared =
+        known && console_input_in_place() ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
     ::close(fd);
     return shared;
 }
