@@ -25,6 +25,12 @@
 // The programs end through _Exit, which is wrapped too, to write the counts.
 // Only the calls the programs make through the C library are seen; the
 // library's own calls from inside itself are not.
+// The C library's own functions are defined here, by their plain names:
+// not renamed for large files, nor as the headers' fortified inline
+// versions, whatever the build asks of the program's own sources.
+#undef _FILE_OFFSET_BITS
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,12 +132,19 @@ void parse_fault() {
     if (setting == nullptr) {
         return;
     }
+    // "KIND N EFFECT", one blank between.
     char kind[16] = {};
-    char effect[16] = {};
-    unsigned long nth = 0;
-    if (std::sscanf(setting, "%15s %lu %15s", kind, &nth, effect) != 3) {
+    const char* blank = std::strchr(setting, ' ');
+    if (blank == nullptr || static_cast<std::size_t>(blank - setting) >= sizeof kind) {
         return;
     }
+    std::memcpy(kind, setting, static_cast<std::size_t>(blank - setting));
+    char* effect = nullptr;
+    const unsigned long nth = std::strtoul(blank + 1, &effect, 10);
+    if (nth == 0 || *effect != ' ') {
+        return;
+    }
+    ++effect;
     const int error = std::strcmp(effect, "short") == 0 ? 0 : parse_error(effect);
     for (int k = 0; k < kind_count; ++k) {
         if (std::strcmp(kind_names[k], kind) == 0 && error >= 0) {
