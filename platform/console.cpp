@@ -50,6 +50,7 @@ bool input_ended = false;
 int input_can_seek = -1;  // -1: not asked yet
 // Whether the console has taken any byte of standard input.
 bool input_taken = false;
+bool input_in_place = true;  // see console_input_in_place
 
 // When the console was last flushed, in milliseconds of the console's clock.
 long long last_flush_ms = -console_flush_interval_ms;
@@ -182,6 +183,12 @@ void console_turn_away() {
 
 bool console_wrote_output() {
     return wrote_output;
+}
+
+void console_leave_standard_output() {
+    if (sink == ConsoleSink::standard_output) {
+        send_to_standard_error();
+    }
 }
 
 void console_write(const char* text, std::size_t length) {
@@ -403,6 +410,10 @@ void console_drop_line() {
     }
 }
 
+bool console_input_in_place() {
+    return input_in_place;
+}
+
 bool console_took_input() {
     return input_taken;
 }
@@ -411,8 +422,8 @@ void console_give_back_input() {
     if (input_can_seek != 1) {
         return;  // read a byte at a time: nothing was read ahead
     }
-    if (input_pos < input_length) {
-        give_back_console_input(input_length - input_pos);
+    if (input_pos < input_length && !give_back_console_input(input_length - input_pos)) {
+        input_in_place = false;
     }
     input_pos = 0;
     input_length = 0;

@@ -46,6 +46,10 @@ void console_end_hold();
 void console_turn_away();
 // Whether any console text has been written to standard output itself.
 bool console_wrote_output();
+// Standard output's own pipe is opened as the output: the console's text
+// goes to standard error from here on (or nowhere), as the hold's end sends
+// it when it finds the name to be that pipe.
+void console_leave_standard_output();
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.
@@ -89,6 +93,9 @@ void console_drop_line();
 // before anything else may read it (a file is opened, the process ends).
 // A later console read reads on from there.
 void console_give_back_input();
+// Whether standard input stands just after the last byte the console took:
+// false once bytes read ahead could not be given back.
+bool console_input_in_place();
 
 // Whether the console has taken anything from standard input: an answer,
 // a pause's key. A file opened on standard input's own reads on after

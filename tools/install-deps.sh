@@ -35,6 +35,8 @@
 #            commit conventions use to find code written twice
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
+#   coverage gcovr: the report of preset coverage (with the sets build and
+#            gtest)
 #
 # A package is installed only when what it provides is missing (a command,
 # a header, a file), so a tool installed another way is used as it is.
@@ -45,7 +47,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|bench|coverage}..." >&2
     exit 2
 }
 
@@ -157,6 +159,9 @@ for set in "$@"; do
         need openssl has_commands openssl
         need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
         need valgrind has_commands valgrind
+        ;;
+    coverage)
+        need gcovr has_commands gcovr
         ;;
     *) usage ;;
     esac

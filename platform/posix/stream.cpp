@@ -166,9 +166,12 @@ bool identify(const char* name, FileIdentity& file) {
     return true;
 }
 
-bool is_file_of(const FileIdentity& mine, int descriptor) {
+// Whether `mine` may be the file open as `descriptor`: it is, or the
+// descriptor cannot be asked. For the refusals, where a false match costs
+// a message and a miss may cost the file.
+bool may_be_file_of(const FileIdentity& mine, int descriptor) {
     FileIdentity theirs;
-    return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
+    return descriptor >= 0 && (!identify(descriptor, theirs) || same_identity(mine, theirs));
 }
 
 int descriptor_of(const Stream* other) {
@@ -180,22 +183,33 @@ int descriptor_of(const Stream* other) {
 // program could read, such as a read-only input.
 bool names_file_of(const char* name, int descriptor) {
     FileIdentity mine;
-    return descriptor >= 0 && identify(name, mine) && is_file_of(mine, descriptor);
+    return descriptor >= 0 && identify(name, mine) && may_be_file_of(mine, descriptor);
 }
 
+// The same of a file just opened, which may be it when it cannot be asked.
 bool opened_file_of(int fd, int descriptor) {
     FileIdentity mine;
-    return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
+    return descriptor >= 0 && (!identify(fd, mine) || may_be_file_of(mine, descriptor));
 }
 
 // A pipe or a socket is one by its device and inode, as /dev/stdout (a
 // link through /proc) shows it; a FIFO is one by its own.
+bool is_pipe_of(const struct stat& mine, int descriptor) {
+    struct stat theirs {};
+    return (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) &&
+           ::fstat(descriptor, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
 bool names_pipe_of(const char* name, int descriptor) {
     struct stat mine {};
-    struct stat theirs {};
-    return ::stat(name, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 &&
-           (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
+    return ::stat(name, &mine) == 0 && is_pipe_of(mine, descriptor);
+}
+
+// A name whose pipe could not be asked for above opens that pipe anew.
+bool opened_pipe_of(int fd, int descriptor) {
+    struct stat mine {};
+    return ::fstat(fd, &mine) == 0 && is_pipe_of(mine, descriptor);
 }
 
 // Standard input's own file, however it is named (/dev/stdin opens it
@@ -205,19 +219,33 @@ bool names_pipe_of(const char* name, int descriptor) {
 // from standard input its offset is another's (a shell's read loop over a
 // list that names itself, a dd that skipped a header): the input is then
 // `fd`, opened by name at its start, as it is elsewhere, and standard input
-// stays where it was.
+// stays where it was. -1 (and `fd` closed) where standard input may be the
+// file the console took answers from but cannot be read on from there:
+// read from its start or from a wrong offset, the run would convert the
+// answers too, or miss data.
 int read_on_standard_input(const FileIdentity& info, int fd) {
-    const int access = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (!console_took_input() || !is_file_of(info, STDIN_FILENO) || access < 0 ||
-        (access & O_ACCMODE) == O_WRONLY) {
+    if (!console_took_input()) {
         return fd;
     }
-    const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (shared < 0) {
+    FileIdentity standard;
+    const bool known = identify(STDIN_FILENO, standard);
+    if (known && !same_identity(info, standard)) {
         return fd;
     }
+    // The console read it, so it is open for reading.
+    const int shared =
+        known && console_input_in_place() ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
     ::close(fd);
     return shared;
+}
+
+// A truncate that a signal interrupts has done nothing yet: it is asked again.
+bool empty_file(int fd) {
+    int result;
+    do {
+        result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 }  // namespace
@@ -257,12 +285,12 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
         ::close(fd);
         return OpenOutcome::failed;
     }
-    if (is_file_of(info, STDOUT_FILENO)) {
+    if (may_be_file_of(info, STDOUT_FILENO)) {
         ::close(fd);
         return OpenOutcome::console_file;
     }
     file = read_on_standard_input(info, fd);
-    return OpenOutcome::opened;
+    return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
 }
 
 // Creates or opens the file without emptying it, so that a file that turns
@@ -276,8 +304,15 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
         return OpenOutcome::console_file;
     }
     // Standard output's own pipe is written through descriptor 1 itself: a
-    // socket's /dev/stdout cannot be opened.
+    // socket's /dev/stdout cannot be opened. The console has turned away
+    // from it already, unless its own lookup of the name failed: it turns
+    // here, and a pipe that holds console text is refused, as
+    // keep_console_out_of_files does.
     if (names_pipe_of(name, STDOUT_FILENO)) {
+        if (console_wrote_output()) {
+            return OpenOutcome::console_file;
+        }
+        console_leave_standard_output();
         file = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
     }
@@ -290,16 +325,17 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
     }
     // Asked again of the file opened: another may have been put in its
     // place since the name was looked at.
-    const OpenOutcome refused = opened_file_of(fd, descriptor_of(keep_apart))
-                                    ? OpenOutcome::same_file
-                                : opened_file_of(fd, STDOUT_FILENO) ? OpenOutcome::console_file
-                                                                    : OpenOutcome::opened;
+    const OpenOutcome refused =
+        opened_file_of(fd, descriptor_of(keep_apart)) ? OpenOutcome::same_file
+        : opened_file_of(fd, STDOUT_FILENO) || opened_pipe_of(fd, STDOUT_FILENO)
+            ? OpenOutcome::console_file
+            : OpenOutcome::opened;
     if (refused != OpenOutcome::opened) {
         ::close(fd);
         return refused;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && !empty_file(fd))) {
         ::close(fd);
         return OpenOutcome::failed;
     }
