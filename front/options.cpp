@@ -85,9 +85,23 @@ void store_name(RunState& state, int name_count, const char* argument) {
     show_help(status_bad_command_line);
 }
 
+// Whether `argument` is a file name: not empty, no option word (a leading
+// "-" or "/") and no help request (a leading "?").
+bool names_a_file(const char* argument) {
+    return argument[0] != '\0' && argument[0] != '?' && argument[0] != '-' && argument[0] != '/';
+}
+
 }  // namespace
 
 int parse_arguments(RunState& state, int argc, char** argv) {
+    // The run may end at any word, before the names after it are stored:
+    // the console's held text must keep out of those files too. A third
+    // name, or one over the limit, is a file the user named as well.
+    for (int i = 1; i < argc; ++i) {
+        if (names_a_file(argv[i])) {
+            console_keep_out_of(argv[i]);
+        }
+    }
     int name_count = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -99,11 +113,11 @@ int parse_arguments(RunState& state, int argc, char** argv) {
         if (argument[0] == '\0' || std::strlen(argument) > static_cast<std::size_t>(name_limit)) {
             fail_cannot_process(argument);
         }
-        if (argument[0] == '-' || argument[0] == '/') {
-            walk_option_word(state, argument);
-        } else {
+        if (names_a_file(argument)) {
             store_name(state, name_count, argument);
             ++name_count;
+        } else {
+            walk_option_word(state, argument);
         }
     }
     return name_count;

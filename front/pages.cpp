@@ -42,8 +42,8 @@ const char* const license_pages[3] = {
     "MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND\n"
     "NONINFRINGEMENT.  IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT\n"
     "HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY.\n"
-    "\nThe full text of the licence is in the file LICENSE that comes\n"
-    "with QUADRIX.\n",
+    "\nThe full text of the licence comes with QUADRIX, in the file\n"
+    "LICENSE (copyright in a Debian package's documentation folder).\n",
 
     "\nQUADRIX is made by the QUADRIX authors.  To report a fault, ask\n"
     "a question or suggest a change, open an issue in the issue\n"

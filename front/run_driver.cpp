@@ -134,7 +134,11 @@ std::uint64_t convert_input(RunState& state, const BulkKernel* kernel) {
         }
         show_progress_if_due(state, converted_count, progress_mark);
         // After a failed write the rest of the input is not read: a full
-        // disk would otherwise print one message for every value left.
+        // disk would otherwise print one message for every value left. The
+        // count stays that of the values taken from the input, this pass's
+        // included, not of those that reached the file; what the pass put
+        // after the failed value waits in the buffer, and the output's
+        // close reports it as not written.
         if (failed != 0) {
             break;
         }

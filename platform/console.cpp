@@ -7,6 +7,7 @@
 
 #include "platform/console_host.h"
 #include "platform/stream.h"
+#include "platform/utf8_sequence.h"
 
 namespace quadrix {
 namespace {
@@ -32,6 +33,10 @@ bool wrote_output = false;
 // known. Null before console_hold_if_kept.
 const char* run_input_name = nullptr;
 const char* run_output_name = nullptr;
+// Whether standard output, or standard error, is a file that a word of the
+// command line names (console_keep_out_of).
+bool output_is_named_word = false;
+bool error_is_named_word = false;
 
 // What standard input is read in: a whole buffer where it can seek, the
 // read-ahead given back by console_give_back_input; else one byte per read
@@ -43,6 +48,9 @@ std::size_t input_pos = 0;
 std::size_t input_length = 0;
 bool input_ended = false;
 int input_can_seek = -1;  // -1: not asked yet
+// Whether the console has taken any byte of standard input.
+bool input_taken = false;
+bool input_in_place = true;  // see console_input_in_place
 
 // When the console was last flushed, in milliseconds of the console's clock.
 long long last_flush_ms = -console_flush_interval_ms;
@@ -72,6 +80,7 @@ int next_input_byte() {
     if (input_pos >= input_length && !fill_input()) {
         return -1;
     }
+    input_taken = true;
     return input_buffer[input_pos++];
 }
 
@@ -96,7 +105,10 @@ bool leads_to(ConsoleSink which, const char* name, bool is_output) {
 }
 
 bool leads_to_run_file(ConsoleSink which) {
-    return leads_to(which, run_input_name, false) || leads_to(which, run_output_name, true);
+    const bool named_word =
+        which == ConsoleSink::standard_output ? output_is_named_word : error_is_named_word;
+    return named_word || leads_to(which, run_input_name, false) ||
+           leads_to(which, run_output_name, true);
 }
 
 // From here on the text goes to standard error, or nowhere when that is a
@@ -108,8 +120,9 @@ void send_to_standard_error() {
 }
 
 // Every way held text gets out passes here: standard output is first
-// tested against the run's names known by now, so that no end of the run,
-// early or not, writes the console into its input or its output.
+// tested against the run's names known by now and the command line's
+// words, so that no end of the run, early or not, writes the console into
+// its input or its output.
 void end_hold() {
     if (sink == ConsoleSink::standard_output && leads_to_run_file(ConsoleSink::standard_output)) {
         send_to_standard_error();
@@ -147,6 +160,17 @@ void console_hold_if_kept(const char* input_name, const char* output_name) {
                                        : Hold::none;
 }
 
+void console_keep_out_of(const char* word) {
+    // Without a hold nothing waits, and standard output is no file that
+    // keeps data: no name can lead to it.
+    if (hold == Hold::none) {
+        return;
+    }
+    output_is_named_word =
+        output_is_named_word || leads_to(ConsoleSink::standard_output, word, false);
+    error_is_named_word = error_is_named_word || leads_to(ConsoleSink::standard_error, word, false);
+}
+
 void console_end_hold() {
     end_hold();
 }
@@ -159,6 +183,12 @@ void console_turn_away() {
 
 bool console_wrote_output() {
     return wrote_output;
+}
+
+void console_leave_standard_output() {
+    if (sink == ConsoleSink::standard_output) {
+        send_to_standard_error();
+    }
 }
 
 void console_write(const char* text, std::size_t length) {
@@ -182,46 +212,11 @@ void console_write(const char* text, std::size_t length) {
 
 namespace {
 
-// The bytes of the valid UTF-8 sequence that begins at `at`, 1 for ASCII,
-// or 0 when none begins there: no overlong form, no surrogate, nothing
-// above U+10FFFF (the table of RFC 3629). `at` ends in a NUL, which is no
-// continuation byte, so nothing is read past it.
-std::size_t utf8_length(const unsigned char* at) {
-    const unsigned char lead = at[0];
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char lowest = 0x80;  // the range of the first continuation byte
-    unsigned char highest = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = lead == 0xE0 ? 0xA0 : 0x80;
-        highest = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = lead == 0xF0 ? 0x90 : 0x80;
-        highest = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at[i] < lowest || at[i] > highest) {
-            return 0;
-        }
-        lowest = 0x80;
-        highest = 0xBF;
-    }
-    return length;
-}
-
 // The bytes of the control character at `at`, or 0 when there is none: a
 // C0 control (below 32) or DEL as one byte, a C1 control (U+0080 to
 // U+009F) as UTF-8's two, and a lone byte 0x80 to 0x9F that no valid
 // sequence holds, which a terminal set to a single-byte code takes as C1.
-// `length` is utf8_length(at).
+// `length` is that of the valid UTF-8 sequence at `at`, 0 for none.
 std::size_t control_length(const unsigned char* at, std::size_t length) {
     const unsigned char lead = at[0];
     if (length == 1) {
@@ -247,8 +242,12 @@ void console_write_name(const char* name) {
     }
     const auto* run = reinterpret_cast<const unsigned char*>(name);
     const unsigned char* at = run;
-    while (*at != '\0') {
-        const std::size_t length = utf8_length(at);
+    const unsigned char* const end = run + std::strlen(name);
+    while (at < end) {
+        // A surrogate's form is no sequence here: its bytes are looked at
+        // one by one, and a lone 0x80 to 0x9F among them shows as '?'.
+        const std::size_t length =
+            utf8_sequence_length(at, static_cast<std::size_t>(end - at), Surrogates::malformed);
         const std::size_t control = control_length(at, length);
         if (control == 0) {
             // A continuation byte inside a valid sequence is never taken
@@ -411,12 +410,20 @@ void console_drop_line() {
     }
 }
 
+bool console_input_in_place() {
+    return input_in_place;
+}
+
+bool console_took_input() {
+    return input_taken;
+}
+
 void console_give_back_input() {
     if (input_can_seek != 1) {
         return;  // read a byte at a time: nothing was read ahead
     }
-    if (input_pos < input_length) {
-        give_back_console_input(input_length - input_pos);
+    if (input_pos < input_length && !give_back_console_input(input_length - input_pos)) {
+        input_in_place = false;
     }
     input_pos = 0;
     input_length = 0;

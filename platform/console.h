@@ -35,12 +35,21 @@ enum class ConsoleSink { standard_output, standard_error, nowhere };
 // one of those files (or the output is its own pipe) the text goes to
 // standard error instead, or nowhere when that leads to one as well.
 void console_hold_if_kept(const char* input_name, const char* output_name);
+// A word of the command line that would name a file, told before any name
+// is stored, as an early end (an option error, the pages) may come before
+// its name is: under a hold, standard output and error are tested against
+// it as against the run's names. The pipe rule is the output's alone.
+void console_keep_out_of(const char* word);
 void console_end_hold();
 // Drops the text not yet written and sends all that follows to standard
 // error, or nowhere when standard error leads to a file of the run too.
 void console_turn_away();
 // Whether any console text has been written to standard output itself.
 bool console_wrote_output();
+// Standard output's own pipe is opened as the output: the console's text
+// goes to standard error from here on (or nowhere), as the hold's end sends
+// it when it finds the name to be that pipe.
+void console_leave_standard_output();
 // Formatted output of the conversions %s, %d and %u (with a width and l or
 // ll) and %%; an argument of any length is written whole. They are checked
 // as C99 has them: MinGW's own "printf" checks follow the Microsoft runtime.
@@ -84,5 +93,13 @@ void console_drop_line();
 // before anything else may read it (a file is opened, the process ends).
 // A later console read reads on from there.
 void console_give_back_input();
+// Whether standard input stands just after the last byte the console took:
+// false once bytes read ahead could not be given back.
+bool console_input_in_place();
+
+// Whether the console has taken anything from standard input: an answer,
+// a pause's key. A file opened on standard input's own reads on after
+// what it took only then, and from its start otherwise.
+bool console_took_input();
 
 }  // namespace quadrix

@@ -33,9 +33,9 @@ std::size_t read_console_bytes(unsigned char* buffer, std::size_t size);
 bool console_input_would_wait();
 
 // Whether standard input can seek (a file), and moving it back by `count`
-// bytes read but not taken.
+// bytes read but not taken (false when it did not move).
 bool console_input_can_seek();
-void give_back_console_input(std::size_t count);
+bool give_back_console_input(std::size_t count);
 
 // Milliseconds of a clock that only goes forward.
 long long console_clock_ms();

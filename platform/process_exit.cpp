@@ -5,7 +5,25 @@
 #include "platform/console.h"
 #include "platform/stream.h"
 
+// gcc's coverage run time, linked into a coverage build alone: it writes
+// the counters of the whole program. Named only where that build calls it.
+extern "C" void __gcov_dump();  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
 namespace quadrix {
+namespace {
+
+// Set by the build: 1 in preset coverage.
+constexpr bool coverage_build = QUADRIX_COVERAGE == 1;
+
+// std::_Exit runs no exit handlers, and the coverage run time writes its
+// data in one: a coverage build writes it here.
+void write_coverage() {
+    if constexpr (coverage_build) {
+        __gcov_dump();
+    }
+}
+
+}  // namespace
 
 void end_process(int status) {
     close_all_streams();
@@ -15,6 +33,7 @@ void end_process(int status) {
     // what it held goes out.
     console_end_hold();
     console_flush();
+    write_coverage();
     std::_Exit(status);
 }
 

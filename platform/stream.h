@@ -58,7 +58,8 @@ enum class OpenOutcome {
 // neither read nor written (console_file), so console text never mixes with
 // a run's data. Only files that keep their data count as the same: regular
 // files and block devices, not terminals, the null device or pipes. A
-// directory cannot be opened for reading.
+// directory cannot be opened for reading, nor can standard output's or
+// standard error's own pipe, FIFO or socket, which the run itself writes.
 OpenOutcome open_stream(Stream*& stream, const char* name, const char* mode, TextRule rule,
                         const Stream* keep_apart = nullptr);
 

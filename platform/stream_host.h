@@ -9,8 +9,10 @@
 
 namespace quadrix {
 
-// Opens `name` for reading: failed when it cannot be opened or is a folder,
-// console_file when it is standard output's file.
+// Opens `name` for reading: failed when it cannot be opened, is a folder
+// or is standard output's or standard error's own pipe (which the run
+// itself writes: its end would never come), console_file when it is
+// standard output's file.
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file);
 
 // Opens `name` for writing, created if need be and emptied, unless it is the

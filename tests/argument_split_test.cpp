@@ -74,6 +74,8 @@ TEST(ArgumentSplit, QuotesEndWordsAndAnEmptyPairGivesNothing) {
 TEST(ArgumentSplit, ArgumentsThatDoNotFitAreRefusedWhole) {
     EXPECT_EQ(split("q a b", 4), (std::vector<std::string>{"q", "a", "b"}));
     EXPECT_EQ(split("q a b", 3), std::vector<std::string>{"(no room)"});
+    // Out of room at a blank, before the end of the line.
+    EXPECT_EQ(split("q a b", 2), std::vector<std::string>{"(no room)"});
     EXPECT_EQ(split("q", 2), std::vector<std::string>{"q"});
     EXPECT_EQ(split("q", 1), std::vector<std::string>{"(no room)"});
 }

@@ -5,6 +5,7 @@
 // input as it was and nothing worse than a partial output file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,32 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What a run shows last when its write fails at byte `failed` of the
+// output (counted from 0): the count of the values it took from the input
+// through the pass that put that byte, whatever reached the file, and the
+// close's message when that pass put more after it: a stream writes
+// nothing after a failure, so those bytes stay in its buffer.
+std::string end_after_failed_write(const std::string& mode, std::uint64_t failed) {
+    std::uint64_t count = 0;
+    bool rest_buffered = false;
+    if (mode == "-d") {
+        // A pass takes four characters and puts three bytes.
+        count = 4 * (failed / 3 + 1);
+        rest_buffered = failed % 3 != 2;
+    } else {
+        // A pass takes three bytes and puts four characters; a line is 60
+        // of them and the host's line end.
+        const std::uint64_t line = 60 + host_text("\n").size();
+        const std::uint64_t column = failed % line;
+        EXPECT_LT(column, 59u) << "the byte falls where the line end may come";
+        const std::uint64_t character = failed / line * 60 + column;
+        count = 3 * (character / 4 + 1);
+        rest_buffered = character % 4 != 3;
+    }
+    return " ERROR, CANNOT WRITE TO FILE out\n" +
+           std::string(rest_buffered ? " ERROR, CANNOT close out\n" : "") + count_line(count, '\n');
 }
 
 // Runs one program on files in a scratch folder.
@@ -121,7 +148,10 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
         GTEST_SKIP() << missing;
     }
     // The limit falls inside the fifth buffer, so its write is cut short
-    // before it fails.
+    // before it fails: the put that found the buffer full (the first byte
+    // of the sixth) fails. The count is of the values taken, more than the
+    // file holds; in encoding that pass puts characters after it, which
+    // fail at the close.
     const std::uint64_t limit = 4 * buffer_bytes + 1000;
     for (const std::string mode : {"-e", "-d"}) {
         make_input(mode, 2 * 1024 * 1024, 21);
@@ -130,9 +160,11 @@ TEST_P(HostFaultsWithEachKernel, DiskThatFillsAfterManyBuffersKeepsACorrectBegin
         Child child = start_program(program, {mode, "in", "out"}, dir.path(), options);
         const RunResult result = finish_program(child);
         EXPECT_EQ(result.status, 1) << mode;
-        EXPECT_EQ(occurrences(result.output, " ERROR, CANNOT WRITE TO FILE out\n"), 1u) << mode;
-        EXPECT_EQ(result.output.find("READ"), std::string::npos) << mode;
-        EXPECT_TRUE(ends_with(result.output, " characters converted.\n")) << mode;
+        const std::string end = end_after_failed_write(mode, 5 * buffer_bytes);
+        EXPECT_TRUE(ends_with(result.output, end))
+            << mode << ": "
+            << result.output.substr(std::max<std::size_t>(result.output.size(), 200) - 200);
+        EXPECT_EQ(occurrences(result.output, "ERROR"), occurrences(end, "ERROR")) << mode;
         const std::string written = read_file(dir.file("out"));
         EXPECT_EQ(written.size(), limit) << mode;
         EXPECT_EQ(written, expected.substr(0, written.size())) << mode;

@@ -1,9 +1,11 @@
 // Whole runs that reach one file through two devices, and runs on two files
 // that only look alike: an overlay's merged folder (a file of its upper
 // folder, and with xino one of a lower layer on a file system of its own),
-// a loop device set up on a file, and files of two tmpfs mounts that share
-// an inode number. Mounts and loop devices need root: elsewhere each test
-// skips, saying why. Each undoes its mounts and loop devices, pass or fail.
+// loop devices set up on a file (and on each other), two nodes of one loop
+// device, a FUSE mirror (bindfs) that caches a file's attributes, and files
+// of two tmpfs mounts that share an inode number. Mounts and loop devices
+// need root: elsewhere each test skips, saying why. Each undoes its mounts
+// and loop devices, pass or fail.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -29,12 +31,27 @@
 namespace quadrix::test {
 namespace {
 
-// A mount made for a test, undone when the object goes.
-struct Mount {
+// A mount point made for a test, whose mount (once made) is undone when
+// the object goes.
+struct MountPoint {
+    explicit MountPoint(const std::string& where) : at(where) { ::mkdir(at.c_str(), 0755); }
+    ~MountPoint() {
+        if (mounted) {
+            ::umount2(at.c_str(), MNT_DETACH);
+        }
+    }
+    MountPoint(const MountPoint&) = delete;
+    MountPoint& operator=(const MountPoint&) = delete;
+    std::string at;
+    std::string reason;  // why no mount was made
+    bool mounted = false;
+};
+
+// A mount made with mount(2).
+struct Mount : MountPoint {
     Mount(const std::string& source, const std::string& where, const char* type,
           const std::string& options = "")
-        : at(where) {
-        ::mkdir(at.c_str(), 0755);
+        : MountPoint(where) {
         if (::mount(source.c_str(), at.c_str(), type, 0,
                     options.empty() ? nullptr : options.c_str()) != 0) {
             reason = std::string("cannot mount ") + type +
@@ -44,16 +61,6 @@ struct Mount {
         }
         mounted = true;
     }
-    ~Mount() {
-        if (mounted) {
-            ::umount2(at.c_str(), MNT_DETACH);
-        }
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    std::string at;
-    std::string reason;
-    bool mounted = false;
 };
 
 struct stat status_of(const std::string& path) {
@@ -304,54 +311,188 @@ struct LoopDevice {
     std::string reason;
 };
 
-TEST(LoopDevice, IsTheFileBehindIt) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "loop devices need root";
-    }
-    ScratchDir dir;
-    // Whole sectors of text (line ends added, which the decoder passes
-    // over), so that the device holds all of it.
-    const std::string bytes = random_bytes(6144, 22);
+// Whole sectors of text (line ends added, which the decoder passes over),
+// so that a loop device on the file holds all of it.
+std::string text_of_whole_sectors(const std::string& bytes) {
     std::string text = reference_encode(bytes);
     text.append((512 - text.size() % 512) % 512, '\n');
-    write_file(dir.file("t.b64"), text);
-    LoopDevice loop(dir.file("t.b64"));
-    if (loop.name.empty()) {
-        GTEST_SKIP() << loop.reason;
-    }
-    // On the command line a name that begins with "/" is an option: there
-    // the devices are named through a link to /dev.
-    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
-    const auto relative = [](const std::string& device) { return device.substr(1); };
+    return text;
+}
+
+// On the command line a name that begins with "/" is an option: there
+// the devices are named through the link `dev` to /dev.
+std::string through_link(const std::string& device) {
+    return device.substr(1);
+}
+
+// `device` stands for the file `t.b64` (holding `text`) in `dir`: named
+// as the output, as the input with the file as the output, and typed at
+// the prompts, the run is refused and the file kept.
+void expect_one_file(const ScratchDir& dir, const std::string& device, const std::string& text) {
     struct Refusal {
         std::vector<std::string> arguments;
         std::string typed;
         std::string console;
     };
     const std::vector<Refusal> refusals = {
-        {{"-d", "-q", "t.b64", relative(loop.name)}, "", quiet_refusal(relative(loop.name))},
-        {{"-e", "-q", relative(loop.name), "t.b64"}, "", quiet_refusal("t.b64")},
+        {{"-d", "-q", "t.b64", through_link(device)}, "", quiet_refusal(through_link(device))},
+        {{"-e", "-q", through_link(device), "t.b64"}, "", quiet_refusal("t.b64")},
         {{"-d", "-q"},
-         "t.b64\n" + loop.name + "\n",
+         "t.b64\n" + device + "\n",
          banner() + "\n\nEnter the input file name: \n\nEnter the output file name: " +
-             " ERROR, CANNOT OVERWRITE INPUT FILE " + loop.name + "\n"},
+             " ERROR, CANNOT OVERWRITE INPUT FILE " + device + "\n"},
     };
     for (const Refusal& c : refusals) {
         EXPECT_TRUE(refused(run_program(quadrix_program, c.arguments, c.typed, dir.path()),
                             c.console, dir.file("t.b64"), text))
-            << c.arguments.size() << " " << c.arguments.back();
+            << device << ": " << c.arguments.size() << " " << c.arguments.back();
     }
+}
+
+TEST(LoopDevice, IsTheFileBehindIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    ScratchDir dir;
+    const std::string bytes = random_bytes(6144, 22);
+    const std::string text = text_of_whole_sectors(bytes);
+    write_file(dir.file("t.b64"), text);
+    LoopDevice loop(dir.file("t.b64"));
+    if (loop.name.empty()) {
+        GTEST_SKIP() << loop.reason;
+    }
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    expect_one_file(dir, loop.name, text);
 
     // A loop device on another file is that file, and takes the output.
     write_file(dir.file("disk"), std::string(8192, '\0'));
     LoopDevice other(dir.file("disk"));
     ASSERT_FALSE(other.name.empty()) << other.reason;
-    const RunResult result =
-        run_program(quadrix_program, {"-d", "-q", "t.b64", relative(other.name)}, "", dir.path());
+    const RunResult result = run_program(
+        quadrix_program, {"-d", "-q", "t.b64", through_link(other.name)}, "", dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, banner());
     EXPECT_EQ(read_file(dir.file("disk")).substr(0, bytes.size()), bytes);
     EXPECT_EQ(read_file(dir.file("t.b64")), text);
+}
+
+// A loop device set up on a loop device (and on that one again) stands for
+// the file behind them all.
+TEST(LoopDevice, OnALoopDeviceIsTheFileBehindBoth) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    ScratchDir dir;
+    const std::string text = text_of_whole_sectors(random_bytes(6144, 23));
+    write_file(dir.file("t.b64"), text);
+    LoopDevice first(dir.file("t.b64"));
+    if (first.name.empty()) {
+        GTEST_SKIP() << first.reason;
+    }
+    LoopDevice second(first.name);
+    ASSERT_FALSE(second.name.empty()) << second.reason;
+    LoopDevice third(second.name);
+    ASSERT_FALSE(third.name.empty()) << third.reason;
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    expect_one_file(dir, second.name, text);
+    expect_one_file(dir, third.name, text);
+}
+
+// Two nodes of a loop device that nothing is set up on are one device: its
+// own node in /dev and another made beside the run's files.
+TEST(LoopDevice, TwoNodesOfOneDeviceWithNothingBoundAreOneDevice) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "loop devices need root";
+    }
+    const std::string program = losetup_program();
+    if (program.empty()) {
+        GTEST_SKIP() << "losetup is not installed";
+    }
+    // The first loop device with nothing set up on it.
+    std::string device = run_program(program, {"--find"}, "", "/").output;
+    while (!device.empty() && device.back() == '\n') {
+        device.pop_back();
+    }
+    struct stat info {};
+    if (device.rfind("/dev/loop", 0) != 0 || ::stat(device.c_str(), &info) != 0) {
+        GTEST_SKIP() << "losetup finds no free loop device";
+    }
+    ScratchDir dir;
+    ASSERT_EQ(::mknod(dir.file("node").c_str(), S_IFBLK | 0600, info.st_rdev), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(::symlink("/dev", dir.file("dev").c_str()), 0);
+    // Another may set the device up meanwhile (losetup --find by a test run
+    // beside this one): the run is still refused, as both nodes stand for
+    // the one device, but what it holds is then another's.
+    for (const char* mode : {"-e", "-d"}) {
+        for (const auto& [input, output] : {std::pair{through_link(device), std::string("node")},
+                                            std::pair{std::string("node"), through_link(device)}}) {
+            const RunResult result =
+                run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path());
+            EXPECT_EQ(result.status, 1) << mode << " " << input << " " << output;
+            EXPECT_EQ(result.output, quiet_refusal(output))
+                << mode << " " << input << " " << output;
+        }
+    }
+}
+
+// A bindfs mirror of a folder, unmounted when the object goes. FUSE keeps
+// what it was told of a file for the attribute timeout, here an hour, so
+// that a change made through the real folder stays unseen by fstat and
+// stat through the mirror for the whole test.
+struct FuseMirror : MountPoint {
+    FuseMirror(const std::string& real, const std::string& where) : MountPoint(where) {
+        const char* program = "/usr/bin/bindfs";
+        if (::access(program, X_OK) != 0) {
+            reason = "bindfs is not installed (tools/install-deps.sh mounts)";
+            return;
+        }
+        const RunResult said =
+            run_program(program, {"-o", "attr_timeout=3600,entry_timeout=3600", real, at}, "", "/");
+        if (said.status != 0) {
+            reason = "bindfs cannot mount (status " + std::to_string(said.status) +
+                     "; FUSE needs root and /dev/fuse)";
+            return;
+        }
+        mounted = true;
+    }
+};
+
+// The file is looked at through the mirror, then rewritten through the real
+// folder: the mirror's cached size and time are the old ones, and only
+// attributes asked afresh show the mirror's file and the real one as one.
+TEST(FuseMirror, AFileChangedThroughTheRealFolderIsStillTheMirrorsFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a FUSE mount needs root here";
+    }
+    ScratchDir dir;
+    ::mkdir(dir.file("real").c_str(), 0755);
+    FuseMirror mirror(dir.file("real"), dir.file("mir"));
+    if (!mirror.mounted) {
+        GTEST_SKIP() << mirror.reason;
+    }
+    const std::string precious = random_bytes(4000, 24);
+    int made = 0;
+    for (const char* mode : {"-e", "-d"}) {
+        for (const bool through_mirror : {true, false}) {
+            // A file of its own for each run, which FUSE has seen once only.
+            const std::string name = "f" + std::to_string(made++);
+            const std::string real = "real/" + name;
+            const std::string mirrored = "mir/" + name;
+            write_file(dir.file(real), random_bytes(3000, 25));
+            const struct stat before = status_of(dir.file(mirrored));
+            write_file(dir.file(real), precious);
+            if (status_of(dir.file(mirrored)).st_size != before.st_size) {
+                GTEST_SKIP() << "this FUSE shows the change through the mirror at once";
+            }
+            const std::string& input = through_mirror ? mirrored : real;
+            const std::string& output = through_mirror ? real : mirrored;
+            EXPECT_TRUE(
+                refused(run_program(quadrix_program, {"-q", mode, input, output}, "", dir.path()),
+                        quiet_refusal(output), dir.file(real), precious))
+                << mode << " " << input << " " << output;
+        }
+    }
 }
 
 }  // namespace

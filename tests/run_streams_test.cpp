@@ -249,8 +249,10 @@ TEST(ConsoleRedirected, WithStandardErrorThereTooWritesNothingAtAll) {
 
 // A run that ends before its files are opened (a name over the limit, an
 // option error, the help pages) tests standard output against the names
-// it knows by then: its held text goes to standard error, or nowhere when
-// that is such a file too, never into the input or the output.
+// it knows by then and every word of the command line that would be a
+// name, before, between or after the word that ends it: its held text goes
+// to standard error, or nowhere when that is such a file too, never into
+// the input or the output. Both programs alike.
 TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
     struct Case {
         const char* label;
@@ -311,7 +313,45 @@ TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
          98,
          banner() + "\n\n Error in options/arguements, cannot process " + long_word + ".\n" +
              help_pages()},
+        {"option error before the names",
+         {"-e", "-x", "bin", "out"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error first",
+         {"-x", "bin", "out"},
+         "",
+         "bin",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"option error between the names",
+         {"bin", "-x", "out"},
+         "",
+         "out",
+         false,
+         98,
+         banner() + bad_x + help_pages()},
+        {"help before the name", {"-h", "bin"}, "", "bin", false, 99, banner() + help_pages()},
+        {"help word before the names",
+         {"?", "bin", "out"},
+         "",
+         "out",
+         false,
+         99,
+         banner() + help_pages()},
+        {"third name",
+         {"bin", "out", "more"},
+         "",
+         "more",
+         false,
+         98,
+         banner() + "\n\n Error in options/arguements, more than 2 file names\n" +
+             " given.  Cannot process more.\n" + help_pages()},
         {"standard error there too", {"-e", "bin", "-x"}, "", "bin", true, 98, ""},
+        {"standard error there too, before the name", {"-x", "bin"}, "", "bin", true, 98, ""},
         {"into another file",
          {"-e", "bin", "-x"},
          "",
@@ -322,30 +362,37 @@ TEST(ConsoleRedirected, AnEarlyEndSendsItsTextAwayFromTheRunsFiles) {
     };
     const std::string precious = random_bytes(3000, 17);
     for (const Case& c : cases) {
-        ScratchDir dir;
-        for (const std::string& name : {std::string("bin"), long_name}) {
-            write_file(dir.file(name), precious);
+        for (const std::string& program : both_programs) {
+            ScratchDir dir;
+            for (const std::string& name : {std::string("bin"), long_name}) {
+                write_file(dir.file(name), precious);
+            }
+            write_file(dir.file("out"), "old\n");
+            write_file(dir.file("more"), "old\n");
+            write_file(dir.file("log"), "");
+            write_file(dir.file("typed"), c.typed);
+            const bool run_file = c.redirect != std::string("log");
+            const std::string before = read_file(dir.file(c.redirect));
+            const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
+            const int output =
+                ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            Pipe error;
+            const pid_t pid =
+                start_words(launch_words(program, c.arguments), dir.path(),
+                            {typed, output, c.error_there ? output : error.write_end()});
+            ::close(typed);
+            ::close(output);
+            error.close_write();
+            const std::string label = program_name(program) + ": " + c.label;
+            std::string said;
+            EXPECT_TRUE(read_from(error.read_end(), said)) << label;
+            EXPECT_EQ(wait_for(pid), c.status) << label;
+            EXPECT_EQ(said, run_file ? c.shown : "") << label;
+            EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << label;
+            EXPECT_EQ(read_file(dir.file("bin")), precious) << label;
+            EXPECT_EQ(read_file(dir.file("out")), "old\n") << label;
+            EXPECT_EQ(read_file(dir.file("more")), "old\n") << label;
         }
-        write_file(dir.file("out"), "old\n");
-        write_file(dir.file("log"), "");
-        write_file(dir.file("typed"), c.typed);
-        const bool run_file = c.redirect != std::string("log");
-        const std::string before = read_file(dir.file(c.redirect));
-        const int typed = ::open(dir.file("typed").c_str(), O_RDONLY | O_CLOEXEC);
-        const int output = ::open(dir.file(c.redirect).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        Pipe error;
-        const pid_t pid = start(c.arguments, dir.path(),
-                                {typed, output, c.error_there ? output : error.write_end()});
-        ::close(typed);
-        ::close(output);
-        error.close_write();
-        std::string said;
-        EXPECT_TRUE(read_from(error.read_end(), said)) << c.label;
-        EXPECT_EQ(wait_for(pid), c.status) << c.label;
-        EXPECT_EQ(said, run_file ? c.shown : "") << c.label;
-        EXPECT_EQ(read_file(dir.file(c.redirect)), run_file ? before : c.shown) << c.label;
-        EXPECT_EQ(read_file(dir.file("bin")), precious) << c.label;
-        EXPECT_EQ(read_file(dir.file("out")), "old\n") << c.label;
     }
 }
 
@@ -489,6 +536,81 @@ TEST(OwnPipeAsOutput, AfterPromptsWentIntoThePipeIsRefused) {
     EXPECT_EQ(piped, asked + "\n\nEnter the output file name: ");
 }
 
+// 1c. The input named as standard output's or standard error's own pipe
+// or FIFO: the run itself is one of its writers, so its data would never
+// end. It is refused as a file that cannot be opened, and no output made.
+TEST(OwnPipeAsInput, IsRefusedAsAFileThatCannotBeOpened) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string typed;
+        const char* standard;  // which of the run's writers the input is
+        std::string shown;     // the console, on standard output
+    };
+    const std::string asked = "\n\nEnter the input file name: \n\nEnter the output file name: ";
+    const std::vector<Case> cases = {
+        {"typed /dev/stdout",
+         {"-q"},
+         "/dev/stdout\nout\ne\n",
+         "pipe",
+         banner() + asked + mode_question() + " ERROR, CANNOT OPEN /dev/stdout\n"},
+        {"given stdout",
+         {"-e", "-q", "stdout", "out"},
+         "",
+         "pipe",
+         banner() + " ERROR, CANNOT OPEN stdout\n"},
+        {"typed /dev/stderr",
+         {"-e", "-q"},
+         "/dev/stderr\nout\n",
+         "error",
+         banner() + asked + " ERROR, CANNOT OPEN /dev/stderr\n"},
+        {"a FIFO by its own name",
+         {"-d", "-q", "fifo", "out"},
+         "",
+         "fifo",
+         banner() + " ERROR, CANNOT OPEN fifo\n"},
+    };
+    for (const std::string& program : both_programs) {
+        for (const Case& c : cases) {
+            const std::string label = program_name(program) + ": " + c.label;
+            ScratchDir dir;
+            ASSERT_EQ(::symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+            ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+            const std::string standard = c.standard;
+            Pipe typed;
+            Pipe output;
+            Pipe error;
+            const int fifo_reader =
+                ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fifo_writer = ::open(dir.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+            const int screen = standard == "fifo" ? fifo_reader : output.read_end();
+            ASSERT_EQ(::write(typed.write_end(), c.typed.data(), c.typed.size()),
+                      static_cast<ssize_t>(c.typed.size()));
+            typed.close_write();
+            const pid_t pid = start_words(
+                launch_words(program, c.arguments), dir.path(),
+                {typed.read_end(), standard == "fifo" ? fifo_writer : output.write_end(),
+                 error.write_end()});
+            ::close(fifo_writer);
+            output.close_write();
+            error.close_write();
+            std::string shown;
+            std::string said;
+            const bool ended = read_from(screen, shown) && read_from(error.read_end(), said);
+            if (!ended) {
+                ::kill(pid, SIGKILL);
+            }
+            const int status = wait_for(pid);
+            ::close(fifo_reader);
+            ASSERT_TRUE(ended) << label << ": the run did not end";
+            EXPECT_EQ(status, 1) << label;
+            EXPECT_EQ(shown, c.shown) << label;
+            EXPECT_EQ(said, "") << label;
+            EXPECT_FALSE(file_exists(dir.file("out"))) << label;
+        }
+    }
+}
+
 // 2. Non-blocking standard input and output.
 
 // The answer comes a second after the question, on a standard input set
@@ -578,9 +700,9 @@ TEST(NonBlocking, StandardOutputTerminalLosesNothing) {
 // 3. Standard input shared with what runs next.
 
 // A shell function `q` that starts the program as the tests do.
-std::string program_function() {
+std::string program_function(const std::string& program = quadrix_program) {
     std::string words;
-    for (const std::string& word : launch_words(quadrix_program, {})) {
+    for (const std::string& word : launch_words(program, {})) {
         words += "'" + word + "' ";
     }
     return "q() { " + words + "\"$@\"; }; ";
@@ -662,6 +784,54 @@ TEST(SharedInput, InputThatIsStandardInputAfterTheAnswersGetsAllTheRest) {
         EXPECT_EQ(wait_for(pid), 0) << c.label;
         EXPECT_EQ(read_file(dir.file("out")), encoding ? reference_encode(payload) : payload)
             << c.label;
+    }
+}
+
+// Standard input a file named as the input, with no answer taken from it:
+// the input is read whole from its start, and standard input is left where
+// it was for whoever reads it next. A shell's loop reads a list that names
+// itself; a file's first bytes were skipped by another before the run.
+TEST(SharedInput, StandardInputsFileWithNoAnswersTakenIsReadWholeAndLeftWhereItWas) {
+    for (const std::string& program : both_programs) {
+        const std::string label = program_name(program);
+        ScratchDir dir;
+        const std::vector<std::string> listed = {"a-list", "f1", "f2", "f3"};
+        write_file(dir.file("a-list"), "a-list\nf1\nf2\nf3\n");
+        for (std::size_t i = 1; i < listed.size(); ++i) {
+            write_file(dir.file(listed[i]), random_bytes(3000, 30 + static_cast<unsigned>(i)));
+        }
+        const std::string list = read_file(dir.file("a-list"));
+        Pipe screen;
+        const pid_t loop = start_words(
+            {"/bin/sh", "-c",
+             program_function(program) +
+                 R"(while read -r f; do q -e -q "$f" "$f.b64" || exit 9; done < a-list)"},
+            dir.path(), {-1, screen.write_end(), -1});
+        screen.close_write();
+        std::string seen;
+        EXPECT_TRUE(read_from(screen.read_end(), seen)) << label;
+        EXPECT_EQ(wait_for(loop), 0) << label;
+        for (const std::string& name : listed) {
+            EXPECT_EQ(read_file(dir.file(name + ".b64")),
+                      reference_encode(read_file(dir.file(name))))
+                << label << ": " << name;
+        }
+        EXPECT_EQ(read_file(dir.file("a-list")), list) << label;
+
+        const std::string data = random_bytes(1000, 34);
+        for (const char* mode : {"-e", "-d"}) {
+            const bool encoding = std::string(mode) == "-e";
+            write_file(dir.file("in"), encoding ? data : reference_encode(data));
+            const int input = ::open(dir.file("in").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::lseek(input, 500, SEEK_SET), 500);
+            const pid_t pid = start_words(launch_words(program, {"-q", mode, "in", "o"}),
+                                          dir.path(), {input, -1, -1});
+            EXPECT_EQ(wait_for(pid), 0) << label << " " << mode;
+            EXPECT_EQ(::lseek(input, 0, SEEK_CUR), 500) << label << " " << mode;
+            ::close(input);
+            EXPECT_EQ(read_file(dir.file("o")), encoding ? reference_encode(data) : data)
+                << label << " " << mode;
+        }
     }
 }
 
@@ -769,6 +939,9 @@ TEST(NamesOnATerminal, ShowEveryControlAsOneQuestionMarkAndKeepAllElse) {
          "\xA0\xC2"
          "A\xFF"},                      // bytes that are no control
         {"\xED\xA0\x80", "\xED\xA0?"},  // a surrogate is no sequence
+        // Overlong leads begin no sequence: the CSI byte after C1 is a
+        // lone C1 byte, never stepped over as a continuation.
+        {"x\xC0\x80\xC1\x9B[2Jy", "x\xC0?\xC1?[2Jy"},
     };
     ScratchDir dir;
     for (const auto& [name, shown] : cases) {

@@ -114,7 +114,7 @@ TEST_F(WindowsRuns, ADriveLetterNameCountsItsBytesAgainstTheLimit) {
     const RunResult too_long = run({"-e", "-q", over, "out"}, "\r\n");
     EXPECT_EQ(too_long.status, 98);
     EXPECT_EQ(too_long.output, banner() + "\n\n Error in options/arguements, cannot process " +
-                                  over + ".\n" + help_pages());
+                                   over + ".\n" + help_pages());
     EXPECT_FALSE(file_exists(dir.file("out")));
 }
 
@@ -439,7 +439,7 @@ TEST_P(UnicodeNames, TheLimitCountsUtf8Bytes) {
     const RunResult too_long = run({"-e", "-q", "in", over}, "\r\n");
     EXPECT_EQ(too_long.status, 98);
     EXPECT_EQ(too_long.output, banner() + "\n\n Error in options/arguements, cannot process " +
-                                  over + ".\n" + help_pages());
+                                   over + ".\n" + help_pages());
 
     const RunResult typed = run({"-e", "-q", "in"}, over + "\r\n");
     EXPECT_EQ(typed.status, 1);

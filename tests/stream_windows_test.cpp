@@ -231,6 +231,14 @@ TEST(WindowsUnicode, ConsoleTextIsDecodedWhereverItIsCut) {
         {"\xED\x9F\xBF", L"\uD7FF"},
         {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"\xE6\n", L"\uFFFD\r\n"},
+        // The overlong forms' bounds: each lead below them is cut short
+        // at once, and its bytes are looked at one by one.
+        {"\xE0\x9B\x80", L"\uFFFD\uFFFD\uFFFD"},
+        {"\xE0\xA0\x80", L"\u0800"},
+        {"\xF0\x8F\xBF\xBF", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", L"\U00010000\U0010FFFF"},
+        {"\xC1\xBF\xC2\x80", L"\uFFFD\uFFFD\u0080"},
+        {"\xF5\x80", L"\uFFFD\uFFFD"},
     };
     for (const Case& c : cases) {
         for (std::size_t piece = 1; piece <= c.text.size(); ++piece) {

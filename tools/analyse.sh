@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Static analysis of every source that the Linux build (preset default) and
 # the Windows build (preset windows) compile, tests and benchmarks included:
-# clang-tidy with the checks of .clang-tidy, then cppcheck. Any finding of
-# either fails the run. Each build is only configured, into a folder of its
-# own, for its compile_commands.json; nothing is compiled.
+# clang-format's check of every C++ file against .clang-format, clang-tidy
+# with the checks of .clang-tidy, then cppcheck. Any finding of any of them
+# fails the run. Each build is only configured, into a folder of its own,
+# for its compile_commands.json; nothing is compiled.
 #
 #   tools/analyse.sh [-j JOBS]
 #
-# Needs clang-tidy-14, cppcheck, and what presets default and windows
-# configure with (tools/install-deps.sh build gtest windows analysis).
+# Needs clang-format-14, clang-tidy-14, cppcheck, and what presets default
+# and windows configure with (tools/install-deps.sh build gtest windows
+# analysis).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,6 +20,14 @@ fi
 
 step() { echo "== $*"; }
 failed=0
+
+# Every C++ file of the folders below must be as clang-format (the
+# .clang-format of this tree) would write it; each one that is not is
+# named with its first difference. The .in templates are left out: their
+# @...@ placeholders are not C++ until CMake fills them in.
+step "clang-format"
+find bench engine front platform tests -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    sort -z | xargs -0 clang-format-14 --dry-run --Werror || failed=1
 
 configure() {
     local preset=$1 dir=$2 output

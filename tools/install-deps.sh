@@ -14,29 +14,40 @@
 #   release  debootstrap, debhelper, fakeroot, faketime, lintian and
 #            diffoscope: the Debian package built in a clean root, and the
 #            reproducibility check (with the windows set for its ZIP)
+#   dist     git, rpm, rpmlint, cpio, g++-aarch64-linux-gnu, qemu-user
+#            and GoogleTest's sources: the source tarball, the static
+#            programs (presets static and static-arm64), the RPMs and their
+#            checks (tools/make-release.sh, tests/release/check_release.sh)
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
 #            fakeroot, wixl and msitools: preset windows, its ZIP and its
 #            installer
+#   mounts   bindfs: the FUSE mirror among the same-file tests (as root;
+#            without it that test skips, saying so)
 #   cross    g++-aarch64-linux-gnu, g++-s390x-linux-gnu,
 #            g++-riscv64-linux-gnu, qemu-user and GoogleTest's sources:
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
-#   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
-#            build, gtest and windows, whose presets it configures)
+#   analysis clang-format-14, clang-tidy-14 and cppcheck: tools/analyse.sh
+#            (with the sets build, gtest and windows, whose presets it
+#            configures); similarity-tester: sim_c++, which HACKING.md's
+#            commit conventions use to find code written twice
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
+#   coverage gcovr: the report of preset coverage (with the sets build and
+#            gtest)
 #
 # A package is installed only when what it provides is missing (a command,
 # a header, a file), so a tool installed another way is used as it is.
 # Not as root, apt-get runs through sudo. -n prints the command that would
-# run and runs nothing. Without apt-get, the script names what is missing
-# (as Debian's packages) and fails.
+# run, or "nothing to install" when nothing is missing, and runs nothing.
+# Without apt-get, the script names what is missing (as Debian's packages)
+# and fails.
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|bench|coverage}..." >&2
     exit 2
 }
 
@@ -94,6 +105,15 @@ for set in "$@"; do
         need lintian has_commands lintian
         need diffoscope-minimal has_commands diffoscope
         ;;
+    dist)
+        need git has_commands git
+        need rpm has_commands rpmbuild rpm2cpio
+        need rpmlint has_commands rpmlint
+        need cpio has_commands cpio
+        need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
+        need qemu-user has_commands qemu-aarch64
+        need googletest has_file /usr/src/googletest/CMakeLists.txt
+        ;;
     robust)
         need clang-14 has_commands clang++-14
         need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
@@ -115,6 +135,9 @@ for set in "$@"; do
         need wixl has_commands wixl
         need msitools has_commands msibuild msiinfo
         ;;
+    mounts)
+        need bindfs has_commands bindfs
+        ;;
     cross)
         need g++-aarch64-linux-gnu has_commands aarch64-linux-gnu-g++
         need g++-s390x-linux-gnu has_commands s390x-linux-gnu-g++
@@ -123,8 +146,10 @@ for set in "$@"; do
         need googletest has_file /usr/src/googletest/CMakeLists.txt
         ;;
     analysis)
+        need clang-format-14 has_commands clang-format-14
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
+        need similarity-tester has_commands sim_c++
         ;;
     bench)
         need hyperfine has_commands hyperfine
@@ -135,10 +160,16 @@ for set in "$@"; do
         need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
         need valgrind has_commands valgrind
         ;;
+    coverage)
+        need gcovr has_commands gcovr
+        ;;
     *) usage ;;
     esac
 done
-[ -n "$missing" ] || exit 0
+if [ -z "$missing" ]; then
+    [ "$print_only" = 0 ] || echo "nothing to install"
+    exit 0
+fi
 
 if ! command -v apt-get >/dev/null 2>&1; then
     echo "$0: missing (as Debian names them):$missing; install them with this system's package manager" >&2

@@ -12,7 +12,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${QUADRIX_TARGET_ROOT})
+# A static build (QUADRIX_STATIC) runs with no target root at all, as it
+# runs on any arm64 Linux.
+if(QUADRIX_STATIC)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${QUADRIX_TARGET_ROOT})
+endif()
 
 # Google Benchmark for the kernel benchmark: Debian's arm64 package,
 # unpacked into the root above by unpack-arm64-benchmark.sh (.ci/run runs

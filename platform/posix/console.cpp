@@ -18,9 +18,10 @@ bool console_sink_is_terminal(ConsoleSink sink) {
     return ::isatty(descriptor_of(sink)) == 1;
 }
 
+// A standard output that cannot be asked may be a file: it is held too.
 bool console_output_keeps_data() {
     struct stat info {};
-    return ::fstat(STDOUT_FILENO, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+    return ::fstat(STDOUT_FILENO, &info) != 0 || S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
 bool console_output_is_pipe() {
@@ -50,8 +51,8 @@ bool console_input_can_seek() {
            ::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0;
 }
 
-void give_back_console_input(std::size_t count) {
-    ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+bool give_back_console_input(std::size_t count) {
+    return ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
 long long console_clock_ms() {

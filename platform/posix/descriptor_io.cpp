@@ -12,12 +12,22 @@ bool must_wait(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// Polls `descriptor` for `events`, `timeout` ms at most (-1: no limit),
+// asked again when a signal interrupts it: the count of ready descriptors,
+// or -1 on an error.
+int poll_descriptor(int descriptor, short events, int timeout) {
+    pollfd ready{descriptor, events, 0};
+    int result;
+    do {
+        result = ::poll(&ready, 1, timeout);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 // Waits until `descriptor` is ready for `events`, or has hung up or failed:
 // the next call then tells which.
 void wait_until_ready(int descriptor, short events) {
-    pollfd ready{descriptor, events, 0};
-    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-    }
+    poll_descriptor(descriptor, events, -1);
 }
 
 }  // namespace
@@ -37,8 +47,7 @@ long long read_descriptor(int descriptor, void* buffer, std::size_t size) {
 }
 
 bool read_would_wait(int descriptor) {
-    pollfd ready{descriptor, POLLIN, 0};
-    return ::poll(&ready, 1, 0) != 1;
+    return poll_descriptor(descriptor, POLLIN, 0) != 1;
 }
 
 bool write_descriptor(int descriptor, const void* bytes, std::size_t count) {

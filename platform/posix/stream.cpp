@@ -6,108 +6,172 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/posix/descriptor_io.h"
+#include "platform/posix/file_identity.h"
 #include "platform/stream_host.h"
 
 namespace quadrix {
 namespace {
 
-// Only a file that keeps its data can be overwritten by a run: a regular
-// file or a block device. Writing a terminal, the null device, a FIFO or a
-// socket takes nothing from anyone reading the same one, so those pass.
-bool can_be_overwritten(const struct stat& info) {
-    return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+FileTime time_of(const timespec& time) {
+    return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
 }
 
-// An overlay with xino shows a file of a lower layer on another file system
-// under the lower inode number with the layer's number in its top bits;
-// the kernel gives that number at most the top 32 bits (fewer the fewer
-// layers it has), so at most those are dropped from the larger number.
-constexpr int xino_bits_at_most = 32;
-
-bool same_but_xino_bits(std::uint64_t mine, std::uint64_t theirs) {
-    const std::uint64_t larger = mine > theirs ? mine : theirs;
-    const std::uint64_t smaller = mine > theirs ? theirs : mine;
-    for (int dropped = 1; dropped <= xino_bits_at_most; ++dropped) {
-        if ((larger & (~std::uint64_t{0} >> dropped)) == smaller) {
-            return true;
-        }
-    }
-    return false;
+FileTime time_of(const statx_timestamp& time) {
+    return {static_cast<std::int64_t>(time.tv_sec), static_cast<std::int64_t>(time.tv_nsec)};
 }
 
-bool same_time(const timespec& mine, const timespec& theirs) {
-    return mine.tv_sec == theirs.tv_sec && mine.tv_nsec == theirs.tv_nsec;
+FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_rdev),
+            static_cast<std::uint32_t>(info.st_mode),
+            static_cast<std::uint64_t>(info.st_size),
+            time_of(info.st_mtim),
+            time_of(info.st_ctim)};
 }
 
-// One file by its identity: the same device and inode. An overlay
-// filesystem shows a file under its own device number: one of its upper
-// folder keeps the upper file's inode number, so the same inode number with
-// the same size and the same modification time to the nanosecond counts as
-// the same file on any two devices too; one of a lower layer under xino
-// (above) counts when the change time agrees to the nanosecond as well. A
-// false match costs a message, a miss costs the file.
-// Two nodes of one block device are the same device whatever their inodes.
-bool same_identity(const struct stat& mine, const struct stat& theirs) {
-    if (S_ISBLK(mine.st_mode) && S_ISBLK(theirs.st_mode) && mine.st_rdev == theirs.st_rdev) {
+FileIdentity identity_of(const struct statx& info) {
+    return {static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+            info.stx_ino,
+            static_cast<std::uint64_t>(makedev(info.stx_rdev_major, info.stx_rdev_minor)),
+            info.stx_mode,
+            info.stx_size,
+            time_of(info.stx_mtime),
+            time_of(info.stx_ctime)};
+}
+
+// The attributes as the file system has them now: a FUSE mount (a bindfs
+// mirror, say) answers fstat from what it cached, which may be a size and
+// a time from before a change made through another route, and the two
+// sides of one file would then look like two. AT_STATX_FORCE_SYNC asks it
+// afresh; local file systems pass over the flag. Where statx is refused
+// (an old kernel or emulator) fstat and stat take its place.
+bool look_up(int at, const char* name, int flags, FileIdentity& file) {
+    struct statx fresh {};
+    if (::statx(at, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh) == 0) {
+        file = identity_of(fresh);
         return true;
     }
-    if (!can_be_overwritten(mine) || !can_be_overwritten(theirs)) {
+    struct stat info {};
+    if (::fstatat(at, name, &info, flags) != 0) {
         return false;
     }
-    if (mine.st_dev == theirs.st_dev) {
-        return mine.st_ino == theirs.st_ino;
+    file = identity_of(info);
+    return true;
+}
+
+bool is_loop_device(const FileIdentity& file) {
+    return S_ISBLK(file.mode) && major(file.node_device) == LOOP_MAJOR;
+}
+
+// A loop device stands on a loop device (or another block device) where
+// one was set up on another: a chain is seen through this deep at most, so
+// that the look ends however the chain was made.
+constexpr int loops_seen_through_at_most = 8;
+
+// The name of a loop device's backing file, as the kernel gives it in
+// sysfs, else as its setter recorded it (cut at LO_NAME_SIZE).
+// Invariant: backing_name holds a NUL-terminated name, or is empty.
+char backing_name[4096];
+
+const char* name_behind(const FileIdentity& loop_device, const loop_info64& loop) {
+    char where[64];
+    std::snprintf(where, sizeof where, "/sys/dev/block/%u:%u/loop/backing_file",
+                  major(loop_device.node_device), minor(loop_device.node_device));
+    backing_name[0] = '\0';
+    const int fd = ::open(where, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const long long got = read_descriptor(fd, backing_name, sizeof backing_name - 1);
+        ::close(fd);
+        const std::size_t length = got > 0 ? static_cast<std::size_t>(got) : 0;
+        backing_name[length] = '\0';
+        if (length > 0 && backing_name[length - 1] == '\n') {
+            backing_name[length - 1] = '\0';
+        }
     }
-    if (mine.st_size != theirs.st_size || !same_time(mine.st_mtim, theirs.st_mtim)) {
-        return false;
+    if (backing_name[0] == '\0') {
+        std::memcpy(backing_name, loop.lo_file_name, sizeof loop.lo_file_name);
+        backing_name[sizeof loop.lo_file_name - 1] = '\0';
     }
-    return mine.st_ino == theirs.st_ino || (same_time(mine.st_ctim, theirs.st_ctim) &&
-                                            same_but_xino_bits(mine.st_ino, theirs.st_ino));
+    assert(std::strlen(backing_name) < sizeof backing_name);
+    return backing_name;
 }
 
 // A loop device holds the data of the file behind it, so it takes that
-// file's device and inode (and counts as a file that keeps its data). One
-// that is not set up, or cannot be asked, stays a block device.
-void see_through_loop(struct stat& info, int fd) {
-    loop_info64 loop{};
-    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR &&
-        ::ioctl(fd, LOOP_GET_STATUS64, &loop) == 0) {
-        info.st_dev = static_cast<dev_t>(loop.lo_device);
-        info.st_ino = static_cast<ino_t>(loop.lo_inode);
-        info.st_mode = S_IFREG | (info.st_mode & 07777);
+// file's identity (and counts as a file that keeps its data): the device
+// and inode the kernel gives, and what the file's name shows when it
+// leads to that very file, which may be a block device and, if a loop
+// device, is looked through in turn. One that is not set up, or cannot be
+// asked, stays a block device. `fd` is open on `file`.
+void see_through_loops(FileIdentity& file, int fd) {
+    int device = fd;
+    for (int depth = 0; depth < loops_seen_through_at_most && is_loop_device(file); ++depth) {
+        loop_info64 loop{};
+        if (::ioctl(device, LOOP_GET_STATUS64, &loop) != 0) {
+            break;
+        }
+        FileIdentity behind{};
+        const bool named = look_up(AT_FDCWD, name_behind(file, loop), 0, behind) &&
+                           behind.device == loop.lo_device && behind.inode == loop.lo_inode;
+        if (!named) {
+            file.device = loop.lo_device;
+            file.inode = loop.lo_inode;
+            file.mode = S_IFREG | (file.mode & 07777);
+            break;
+        }
+        file = behind;
+        if (device != fd) {
+            ::close(device);
+        }
+        device =
+            is_loop_device(file) ? ::open(backing_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+        if (device < 0) {
+            device = fd;
+            break;
+        }
+    }
+    if (device != fd) {
+        ::close(device);
     }
 }
 
-bool identify(int fd, struct stat& info) {
-    if (::fstat(fd, &info) != 0) {
+bool identify(int fd, FileIdentity& file) {
+    if (!look_up(fd, "", AT_EMPTY_PATH, file)) {
         return false;
     }
-    see_through_loop(info, fd);
+    see_through_loops(file, fd);
     return true;
 }
 
 // By name, links followed. Only a loop device is opened, to ask it.
-bool identify(const char* name, struct stat& info) {
-    if (::stat(name, &info) != 0) {
+bool identify(const char* name, FileIdentity& file) {
+    if (!look_up(AT_FDCWD, name, 0, file)) {
         return false;
     }
-    if (S_ISBLK(info.st_mode) && major(info.st_rdev) == LOOP_MAJOR) {
+    if (is_loop_device(file)) {
         const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
-            see_through_loop(info, fd);
+            see_through_loops(file, fd);
             ::close(fd);
         }
     }
     return true;
 }
 
-bool is_file_of(const struct stat& mine, int descriptor) {
-    struct stat theirs {};
-    return descriptor >= 0 && identify(descriptor, theirs) && same_identity(mine, theirs);
+// Whether `mine` may be the file open as `descriptor`: it is, or the
+// descriptor cannot be asked. For the refusals, where a false match costs
+// a message and a miss may cost the file.
+bool may_be_file_of(const FileIdentity& mine, int descriptor) {
+    FileIdentity theirs;
+    return descriptor >= 0 && (!identify(descriptor, theirs) || same_identity(mine, theirs));
 }
 
 int descriptor_of(const Stream* other) {
@@ -118,40 +182,70 @@ int descriptor_of(const Stream* other) {
 // Asked before opening for writing, since that open may fail for a file the
 // program could read, such as a read-only input.
 bool names_file_of(const char* name, int descriptor) {
-    struct stat mine {};
-    return descriptor >= 0 && identify(name, mine) && is_file_of(mine, descriptor);
+    FileIdentity mine;
+    return descriptor >= 0 && identify(name, mine) && may_be_file_of(mine, descriptor);
 }
 
+// The same of a file just opened, which may be it when it cannot be asked.
 bool opened_file_of(int fd, int descriptor) {
-    struct stat mine {};
-    return descriptor >= 0 && identify(fd, mine) && is_file_of(mine, descriptor);
+    FileIdentity mine;
+    return descriptor >= 0 && (!identify(fd, mine) || may_be_file_of(mine, descriptor));
 }
 
 // A pipe or a socket is one by its device and inode, as /dev/stdout (a
 // link through /proc) shows it; a FIFO is one by its own.
+bool is_pipe_of(const struct stat& mine, int descriptor) {
+    struct stat theirs {};
+    return (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) &&
+           ::fstat(descriptor, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
 bool names_pipe_of(const char* name, int descriptor) {
     struct stat mine {};
-    struct stat theirs {};
-    return ::stat(name, &mine) == 0 && ::fstat(descriptor, &theirs) == 0 &&
-           (S_ISFIFO(mine.st_mode) || S_ISSOCK(mine.st_mode)) && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
+    return ::stat(name, &mine) == 0 && is_pipe_of(mine, descriptor);
+}
+
+// A name whose pipe could not be asked for above opens that pipe anew.
+bool opened_pipe_of(int fd, int descriptor) {
+    struct stat mine {};
+    return ::fstat(fd, &mine) == 0 && is_pipe_of(mine, descriptor);
 }
 
 // Standard input's own file, however it is named (/dev/stdin opens it
 // anew at its start), is read through a copy of descriptor 0, which shares
-// its offset: the run reads on just after the answers the console took,
-// and leaves the offset where it stopped. Elsewhere `fd` itself.
-int read_on_standard_input(const struct stat& info, int fd) {
-    const int access = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (!is_file_of(info, STDIN_FILENO) || access < 0 || (access & O_ACCMODE) == O_WRONLY) {
+// its offset, when the console took answers from it: the run reads on just
+// after them, and leaves the offset where it stopped. Where no answer came
+// from standard input its offset is another's (a shell's read loop over a
+// list that names itself, a dd that skipped a header): the input is then
+// `fd`, opened by name at its start, as it is elsewhere, and standard input
+// stays where it was. -1 (and `fd` closed) where standard input may be the
+// file the console took answers from but cannot be read on from there:
+// read from its start or from a wrong offset, the run would convert the
+// answers too, or miss data.
+int read_on_standard_input(const FileIdentity& info, int fd) {
+    if (!console_took_input()) {
         return fd;
     }
-    const int shared = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (shared < 0) {
+    FileIdentity standard;
+    const bool known = identify(STDIN_FILENO, standard);
+    if (known && !same_identity(info, standard)) {
         return fd;
     }
+    // The console read it, so it is open for reading.
+    const int shared =
+        known && console_input_in_place() ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
     ::close(fd);
     return shared;
+}
+
+// A truncate that a signal interrupts has done nothing yet: it is asked again.
+bool empty_file(int fd) {
+    int result;
+    do {
+        result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 }  // namespace
@@ -173,6 +267,12 @@ bool standard_error_pipe_is_named(const char* name) {
 }
 
 OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
+    // Standard output's or standard error's own pipe, FIFO or socket (as
+    // /dev/stdout names it) has the run itself among its writers: its data
+    // would never end, and a read would wait for ever.
+    if (names_pipe_of(name, STDOUT_FILENO) || names_pipe_of(name, STDERR_FILENO)) {
+        return OpenOutcome::failed;
+    }
     int fd;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC);
@@ -180,17 +280,17 @@ OpenOutcome open_file_for_reading(const char* name, FileHandle& file) {
     if (fd < 0) {
         return OpenOutcome::failed;
     }
-    struct stat info {};
-    if (!identify(fd, info) || S_ISDIR(info.st_mode)) {
+    FileIdentity info;
+    if (!identify(fd, info) || S_ISDIR(info.mode)) {
         ::close(fd);
         return OpenOutcome::failed;
     }
-    if (is_file_of(info, STDOUT_FILENO)) {
+    if (may_be_file_of(info, STDOUT_FILENO)) {
         ::close(fd);
         return OpenOutcome::console_file;
     }
     file = read_on_standard_input(info, fd);
-    return OpenOutcome::opened;
+    return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
 }
 
 // Creates or opens the file without emptying it, so that a file that turns
@@ -204,8 +304,15 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
         return OpenOutcome::console_file;
     }
     // Standard output's own pipe is written through descriptor 1 itself: a
-    // socket's /dev/stdout cannot be opened.
+    // socket's /dev/stdout cannot be opened. The console has turned away
+    // from it already, unless its own lookup of the name failed: it turns
+    // here, and a pipe that holds console text is refused, as
+    // keep_console_out_of_files does.
     if (names_pipe_of(name, STDOUT_FILENO)) {
+        if (console_wrote_output()) {
+            return OpenOutcome::console_file;
+        }
+        console_leave_standard_output();
         file = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         return file >= 0 ? OpenOutcome::opened : OpenOutcome::failed;
     }
@@ -218,16 +325,17 @@ OpenOutcome open_file_for_writing(const char* name, const Stream* keep_apart, Fi
     }
     // Asked again of the file opened: another may have been put in its
     // place since the name was looked at.
-    const OpenOutcome refused = opened_file_of(fd, descriptor_of(keep_apart))
-                                    ? OpenOutcome::same_file
-                                : opened_file_of(fd, STDOUT_FILENO) ? OpenOutcome::console_file
-                                                                    : OpenOutcome::opened;
+    const OpenOutcome refused =
+        opened_file_of(fd, descriptor_of(keep_apart)) ? OpenOutcome::same_file
+        : opened_file_of(fd, STDOUT_FILENO) || opened_pipe_of(fd, STDOUT_FILENO)
+            ? OpenOutcome::console_file
+            : OpenOutcome::opened;
     if (refused != OpenOutcome::opened) {
         ::close(fd);
         return refused;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && !empty_file(fd))) {
         ::close(fd);
         return OpenOutcome::failed;
     }

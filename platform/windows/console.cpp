@@ -205,10 +205,10 @@ bool console_input_can_seek() {
     return ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_DISK;
 }
 
-void give_back_console_input(std::size_t count) {
+bool give_back_console_input(std::size_t count) {
     LARGE_INTEGER back{};
     back.QuadPart = -static_cast<LONGLONG>(count);
-    ::SetFilePointerEx(::GetStdHandle(STD_INPUT_HANDLE), back, nullptr, FILE_CURRENT);
+    return ::SetFilePointerEx(::GetStdHandle(STD_INPUT_HANDLE), back, nullptr, FILE_CURRENT) != 0;
 }
 
 long long console_clock_ms() {

@@ -118,11 +118,14 @@ bool names_file_of(const char* name, HANDLE other) {
 // Standard input's own file on disk, opened by its name, would be read
 // from its start; a duplicate of the standard handle shares its position
 // instead, so the run reads on just after the answers the console took.
-// Elsewhere `file` itself.
+// Where no answer came from standard input its position is another's, and
+// `file` itself reads from the start, as it does elsewhere; so does a
+// standard handle that cannot be read (opened to append, say), since no
+// answer can come from it.
 HANDLE read_on_standard_input(HANDLE file) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     HANDLE shared = nullptr;
-    if (!is_same_file(file, input) ||
+    if (!console_took_input() || !is_same_file(file, input) ||
         !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &shared, 0, FALSE,
                            DUPLICATE_SAME_ACCESS)) {
         return file;

@@ -53,29 +53,19 @@ namespace {
 
 constexpr wchar_t replacement = 0xFFFD;
 
-// Starts a sequence at `lead`: false for a byte no sequence begins with.
-bool start_sequence(ScreenDecoder& decoder, unsigned lead) {
-    decoder.lowest = 0x80;
-    decoder.highest = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        decoder.needed = 1;
-        decoder.code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        decoder.needed = 2;
-        decoder.code_point = lead & 0x0F;
-        // No overlong forms. A surrogate (ED A0..BF xx) is taken whole,
-        // and shown as one replacement: it is the form a lone surrogate of
-        // a Windows name is held in, one unit that is not valid.
-        decoder.lowest = lead == 0xE0 ? 0xA0 : 0x80;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        decoder.needed = 3;
-        decoder.code_point = lead & 0x07;
-        // No overlong forms, nothing above U+10FFFF.
-        decoder.lowest = lead == 0xF0 ? 0x90 : 0x80;
-        decoder.highest = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+// Starts a sequence at `lead` (not ASCII): false for a byte no sequence
+// begins with. A surrogate (ED A0..BF xx) is taken whole, and shown as one
+// replacement: it is the form a lone surrogate of a Windows name is held
+// in, one unit that is not valid.
+bool start_sequence(ScreenDecoder& decoder, unsigned char lead) {
+    const Utf8Lead read = read_utf8_lead(lead, Surrogates::one_sequence);
+    if (read.continuations <= 0) {
         return false;
     }
+    decoder.needed = read.continuations;
+    decoder.code_point = read.bits;
+    decoder.lowest = read.lowest;
+    decoder.highest = read.highest;
     return true;
 }
 
@@ -108,7 +98,7 @@ std::size_t decode_for_screen(ScreenDecoder& decoder, const unsigned char* bytes
     // replacement for a cut sequence and nothing else (its byte is looked
     // at again in the next step).
     while (at < count && written + 2 <= room) {
-        const unsigned byte = bytes[at];
+        const unsigned char byte = bytes[at];
         if (decoder.needed > 0) {
             if (byte < decoder.lowest || byte > decoder.highest) {
                 // The sequence is cut short: one replacement for its bytes,
@@ -117,9 +107,9 @@ std::size_t decode_for_screen(ScreenDecoder& decoder, const unsigned char* bytes
                 wide[written++] = replacement;
                 continue;
             }
-            decoder.code_point = decoder.code_point << 6 | (byte & 0x3F);
-            decoder.lowest = 0x80;
-            decoder.highest = 0xBF;
+            decoder.code_point = decoder.code_point << 6 | (byte & 0x3Fu);
+            decoder.lowest = continuation_lowest;
+            decoder.highest = continuation_highest;
             ++at;
             if (--decoder.needed == 0) {
                 const bool surrogate = decoder.code_point >= 0xD800 && decoder.code_point <= 0xDFFF;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/utf8_sequence.h"
+
 namespace quadrix {
 
 // Longest path Windows takes, in UTF-16 units, its terminating NUL included.
@@ -32,10 +34,11 @@ inline constexpr std::size_t utf8_per_wide_unit = 3;
 // 3-byte form wide_to_utf8 keeps a lone one in) shows as one U+FFFD. The
 // screen takes the result as UTF-16; a pipe or a file as UTF-8 again.
 struct ScreenDecoder {
-    unsigned code_point = 0;      // the bits of the sequence so far
-    int needed = 0;               // continuation bytes still to come; 0 between characters
-    unsigned char lowest = 0x80;  // the range the next continuation byte must be in
-    unsigned char highest = 0xBF;
+    unsigned code_point = 0;  // the bits of the sequence so far
+    int needed = 0;           // continuation bytes still to come; 0 between characters
+    // The range the next continuation byte must be in (utf8_sequence.h).
+    unsigned char lowest = continuation_lowest;
+    unsigned char highest = continuation_highest;
 };
 
 // Decodes `bytes` into `wide` (room for `room` units, at least 2) and

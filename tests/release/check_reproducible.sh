@@ -5,13 +5,18 @@
 # umasks, time zones and locales. Both take the
 # same SOURCE_DATE_EPOCH, the date of the release's debian/changelog entry,
 # as dpkg-buildpackage sets it. Their Debian packages (dpkg-buildpackage
-# with nocheck: the tests run in the clean-root build) and their Windows
-# ZIPs must be the same bytes; diffoscope shows any difference.
+# with nocheck: the tests run in the clean-root build), their Windows
+# ZIPs, their source tarballs (tools/make-dist.sh), and the static
+# tarballs and RPMs each makes from its own source tarball (with
+# --nocheck: tools/make-release.sh runs their tests) must be the same
+# bytes; diffoscope shows any difference. The RPMs are built in one fixed
+# folder (tools/make-rpm.sh says why), one build after the other.
 #
 #   tests/release/check_reproducible.sh OUT_DIR
 #
 # Needs root (to build as another user), debhelper, cmake, mingw-w64,
-# faketime and diffoscope (tools/install-deps.sh release windows).
+# faketime, diffoscope, rpm and the arm64 cross compiler
+# (tools/install-deps.sh release windows dist).
 set -euo pipefail
 
 out=$(mkdir -p "${1:?usage: $0 OUT_DIR}" && cd "$1" && pwd)
@@ -44,9 +49,16 @@ build() {
             -DCMAKE_BUILD_TYPE=Release -DQUADRIX_TESTS=OFF >../zip.log 2>&1
         cmake --build build-windows-zip --parallel "$(nproc)" >>../zip.log 2>&1
         (cd build-windows-zip && fakeroot cpack -G ZIP >>../../zip.log 2>&1)
-    ' sh "$mask" "$folder" "$scratch" "$dsc"
+        mkdir ../release
+        tarball=$("$5/tools/make-dist.sh" ../release)
+        for arch in x86_64 aarch64; do
+            "$5/tools/make-static.sh" "$tarball" ../release "$arch" --nocheck >/dev/null
+        done
+        "$5/tools/make-rpm.sh" "$tarball" ../release --nocheck >/dev/null
+    ' sh "$mask" "$folder" "$scratch" "$dsc" "$source_tree"
     mkdir -p "$out/$name"
-    cp "$folder"/*.deb "$folder"/quadrix/build-windows-zip/quadrix-*-windows-x86_64.zip "$out/$name/"
+    cp "$folder"/*.deb "$folder"/quadrix/build-windows-zip/quadrix-*-windows-x86_64.zip \
+        "$folder"/release/*.tar.gz "$folder"/release/*.rpm "$out/$name/"
 }
 build one a root 022 UTC C.UTF-8 0
 build two second/folder/of/another/depth nobody 002 Asia/Kolkata C 400
