@@ -1,5 +1,5 @@
-// The decode loop of the SIMD kernels (AVX2, SSSE3 and NEON), written once
-// over each kernel's block width and vector primitives. A kernel passes a
+// The decode loop of every SIMD kernel (AVX-512, AVX2, SSSE3 and NEON),
+// written once over each kernel's block width and vector primitives. A kernel passes a
 // value of its own type `Kernel` with:
 //
 //   static constexpr std::size_t block
@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <limits>
 
@@ -93,7 +94,12 @@ struct Room {
     // The loop goes on while it can read a line step or a held step (two
     // blocks), take a held step's packs (two blocks) or what is held and a
     // line after it, and write either with the last store's spare bytes.
-    static constexpr std::size_t most_held_groups = (Held::most_pending + 1) / 4;
+    // Between steps fewer than ready_at values are held (a step adds at
+    // most two blocks, and its packs take two once a block more than
+    // ready_at is pending: pack_ready_blocks), in whole groups where a line
+    // ends the holding.
+    static_assert(Held::ready_at % 4 == 0, "the lag is whole groups");
+    static constexpr std::size_t most_held_groups = Held::ready_at / 4 - 1;
     static constexpr std::size_t input = std::max(line_input, 2 * block);
     static constexpr std::size_t groups =
         std::max(2 * block_groups, most_held_groups + groups_per_line);
@@ -201,6 +207,8 @@ __attribute__((always_inline)) inline std::size_t pack_ready_blocks(const Kernel
                                                                     unsigned char* out) {
     constexpr std::size_t block_groups = Kernel::block / 4;
     const std::size_t pending = held.pending();
+    // A step adds at most two blocks to fewer than ready_at.
+    assert(pending < Held::ready_at + 2 * Kernel::block);
     std::size_t groups = 0;
     if (pending >= Held::ready_at + Kernel::block) {
         kernel.store_packed(kernel.load(held.take_step()), out);
@@ -211,6 +219,8 @@ __attribute__((always_inline)) inline std::size_t pack_ready_blocks(const Kernel
         groups = block_groups;
     }
     held.end_step();
+    // What Room reserves for: fewer than ready_at held after every step.
+    assert(held.pending() < Held::ready_at);
     return groups;
 }
 

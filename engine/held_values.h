@@ -9,8 +9,9 @@
 //   compress  stores a block's kept values at to_compress() (it may write up
 //             to `block` bytes there, whatever it keeps) and reports how
 //             many with took();
-//   pack      takes `block` values from take_step() (a step is ready when
-//             step_ready()), or the last whole groups from take_rest();
+//   pack      takes `block` values from take_step() (a step is ready at
+//             `ready_at` pending values), or the last whole groups from
+//             take_rest();
 //   end_step  after each step of up to `step_blocks` blocks and the packs
 //             they made ready: checks the bound and moves the rest back.
 //
@@ -36,7 +37,7 @@ namespace quadrix {
 // several stores still in flight cannot take their data on the way and
 // waits until they reach the cache, so the values packed were stored
 // several blocks earlier. A kernel with wide blocks gives a lag of its
-// own, so that the lag is as many of its blocks.
+// own, so that its lag too is several of its blocks.
 inline constexpr std::size_t held_lag = 128;
 // A few kilobytes on the stack; moved back to the start when the end of
 // the store comes near.
@@ -83,7 +84,6 @@ class HeldValues {
         check_store();
     }
 
-    bool step_ready() const { return pending() >= lag; }
     // The next `block` values to pack; at least that many are pending.
     const unsigned char* take_step() {
         assert(pending() >= block);

@@ -226,8 +226,9 @@ void encode_groups_avx512(const unsigned char* in, std::size_t groups, unsigned 
 struct Avx512 {
     static constexpr std::size_t block = block_text;
     // A pack's load of 64 held values waits where it spans compress stores
-    // still in flight: a lag of eight blocks, as the narrower kernels' lag
-    // is of theirs, rather than two.
+    // still in flight, and the shared lag is only two of these blocks: a lag
+    // of eight, as the shared one is of the 128-bit kernels' blocks (four of
+    // AVX2's), loads stores long done (bench/NOTES.md, 2027-01-02).
     static constexpr std::size_t held_lag = 512;
     // A full line of 60 characters is one block.
     static constexpr std::array<std::size_t, 1> line_starts = {0};

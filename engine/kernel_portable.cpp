@@ -3,7 +3,9 @@
 // where they save work, and few branches per group. It holds nothing
 // particular to one processor: it runs where the CPU has no SIMD kernel of
 // its own (x86 without SSSE3, and every family but x86 and arm64), and
-// every SIMD kernel hands it the ends of its spans.
+// takes the ends of the SIMD kernels' spans: what every SIMD decoder leaves
+// at the end of its run, and the last groups of the AVX2 and 128-bit
+// encoders (the AVX-512 encoders end with masked loads and stores).
 //
 // Its tables follow the classic table method of scalar base64 codecs (Nick
 // Galbreath's modp_b64, the scalar codec that Wojciech Muła and Daniel

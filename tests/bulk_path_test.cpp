@@ -12,8 +12,8 @@
 #endif
 
 #include <algorithm>
-#include <memory>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "engine/bulk_path.h"
@@ -23,6 +23,8 @@
 #include "platform/console.h"
 #include "support/conversion.h"
 #include "support/engine_fixture.h"
+#include "support/guarded_span.h"
+#include "support/plain_kernel.h"
 #include "support/reference_codec.h"
 #include "support/scratch.h"
 
@@ -392,92 +394,235 @@ TEST_P(BulkPath, CharactersOutsideTheAlphabetInsideLines) {
     }
 }
 
-// The kernel's decode_run alone on the same texts, in spans of exactly the
-// size given (so that a sanitizer sees any byte read or written beyond
-// them): it takes whole groups up to its limits, and says it used the
-// bytes up to right after the last one's fourth character.
+// What decode_run must give for `in`, character by character: the whole
+// groups up to its limits, and the bytes used up to right after the last
+// one's fourth character.
+DecodeRun expected_run(std::string_view in, std::size_t max_groups, bool stop_at_26,
+                       std::size_t room) {
+    const std::size_t limit = std::min(room / 3, max_groups);
+    DecodeRun run;
+    std::size_t taken = 0;
+    for (std::size_t pos = 0; pos < in.size() && run.groups < limit; ++pos) {
+        const auto code = static_cast<unsigned char>(in[pos]);
+        if (stop_at_26 && code == 26) {
+            break;
+        }
+        if (alphabet_value(code) >= 0 && ++taken % 4 == 0) {
+            ++run.groups;
+            run.consumed = pos + 1;
+        }
+    }
+    return run;
+}
+
+// `run`, from `in` into `out`, is what it must be.
+void expect_run(const DecodeRun& run, std::string_view in, std::size_t max_groups, bool stop_at_26,
+                std::string_view out) {
+    const DecodeRun want = expected_run(in, max_groups, stop_at_26, out.size());
+    ASSERT_EQ(run.groups, want.groups);
+    ASSERT_EQ(run.consumed, want.consumed);
+    ASSERT_EQ(out.substr(0, 3 * want.groups),
+              reference_decode(std::string(in.substr(0, want.consumed))));
+}
+
+// A trial of decode_run: a piece of a text, the limits, the text rule.
+struct RunTrial {
+    std::string_view in;
+    std::size_t max_groups;
+    bool stop_at_26;
+    std::size_t room;
+};
+
+// The trials on one text: pieces of it from near its start, of random
+// lengths, some of them short (where the loop may stop before it has
+// written a group), with now and then a small group limit or room.
+template <typename Take>
+void for_each_trial(std::string_view text, std::mt19937& random, Take take) {
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        const std::size_t start = random() % 200;
+        const std::size_t most = trial % 4 == 0 ? 1200 : text.size();
+        const std::size_t length = std::min<std::size_t>(random() % most, text.size() - start);
+        const std::size_t max_groups = trial % 3 == 0 ? random() % 2000 : ~std::size_t{0} / 4;
+        const std::size_t room = trial % 5 == 0 ? random() % 3000 : length;
+        take(RunTrial{text.substr(start, length), max_groups, trial % 2 == 1, room});
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The kernel's decode_run alone on the same texts, its input and output
+// each flush against an inaccessible page, at their ends and then at their
+// starts: a byte read or written past either span, or a walk back before
+// the input, faults in every build.
 TEST_P(BulkPath, DecodeRunTakesWholeGroupsAndEndsAfterTheLast) {
     const BulkKernel& kernel = *GetParam();
     for (const NoiseShape& shape : noise_shapes) {
         SCOPED_TRACE(shape.name);
         const std::string text =
             reshape(reference_encode(random_bytes(9000, 11)), shape.shape, random_);
-        for (int trial = 0; trial < 40; ++trial) {
-            const std::size_t start = random_() % 200;
-            const std::size_t length =
-                std::min<std::size_t>(random_() % text.size(), text.size() - start);
-            const std::vector<unsigned char> in(text.begin() + static_cast<long>(start),
-                                                text.begin() + static_cast<long>(start + length));
-            const bool stop_at_26 = trial % 2 == 1;
-            const std::size_t max_groups = trial % 3 == 0 ? random_() % 2000 : ~std::size_t{0} / 4;
-            const std::size_t room = trial % 5 == 0 ? random_() % 3000 : length;
-            std::vector<unsigned char> out(room);
-            const DecodeRun run = kernel.decode_run(in.data(), in.size(), max_groups, stop_at_26,
-                                                    out.data(), out.size());
-            // What it should be, character by character.
-            const std::size_t limit = std::min(room / 3, max_groups);
-            std::size_t groups = 0;
-            std::size_t consumed = 0;
-            std::size_t taken = 0;
-            for (std::size_t pos = 0; pos < in.size() && groups < limit; ++pos) {
-                if (stop_at_26 && in[pos] == 26) {
-                    break;
-                }
-                if (alphabet_value(in[pos]) >= 0 && ++taken % 4 == 0) {
-                    ++groups;
-                    consumed = pos + 1;
+        for_each_trial(text, random_, [&](const RunTrial& trial) {
+            for (const Flush flush : both_flushes) {
+                SCOPED_TRACE(flush_name(flush));
+                const GuardedSpan in(trial.in, flush);
+                const GuardedSpan out(trial.room, flush);
+                const DecodeRun run = kernel.decode_run(in.data(), in.size(), trial.max_groups,
+                                                        trial.stop_at_26, out.data(), out.size());
+                expect_run(run, trial.in, trial.max_groups, trial.stop_at_26, out.view());
+                if (HasFatalFailure()) {
+                    return;
                 }
             }
-            ASSERT_EQ(run.groups, groups) << "trial " << trial;
-            ASSERT_EQ(run.consumed, consumed) << "trial " << trial;
-            const std::string used(in.begin(), in.begin() + static_cast<long>(consumed));
-            ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(3 * groups)),
-                      reference_decode(used))
-                << "trial " << trial;
+        });
+    }
+}
+
+// decode_run where a clean line ends the holding with many values held:
+// texts of 1 to 12 lines with a blank inside, then clean lines; at every
+// room and every group limit up to the whole text's, so that the loop
+// stops with its stores at the edge of the output span.
+TEST_P(BulkPath, DecodeRunEndsItsHoldingAtEveryRoomAndLimit) {
+    const BulkKernel& kernel = *GetParam();
+    constexpr std::size_t no_limit = ~std::size_t{0} / 4;
+    for (std::size_t noisy = 1; noisy <= 12; ++noisy) {
+        SCOPED_TRACE(::testing::Message() << noisy << " noisy lines");
+        const std::string clean = reference_encode(random_bytes(line_bytes * (noisy + 20), 13));
+        std::string text;
+        for (std::size_t line = 0; line * line_text_bytes < clean.size(); ++line) {
+            const std::string full = clean.substr(line * line_text_bytes, line_text_bytes);
+            text += line < noisy ? full.substr(0, 30) + " " + full.substr(30) : full;
+        }
+        const std::size_t whole = expected_run(text, no_limit, false, ~std::size_t{0}).groups;
+        const auto check = [&](std::size_t max_groups, std::size_t room) {
+            for (const Flush flush : both_flushes) {
+                const GuardedSpan in(text, flush);
+                const GuardedSpan out(room, flush);
+                const DecodeRun run = kernel.decode_run(in.data(), in.size(), max_groups, false,
+                                                        out.data(), out.size());
+                expect_run(run, text, max_groups, false, out.view());
+            }
+        };
+        for (std::size_t room = 0; room <= 3 * whole + 64; ++room) {
+            check(no_limit, room);
+            ASSERT_FALSE(HasFatalFailure()) << "room " << room;
+        }
+        for (std::size_t limit = 0; limit <= whole; ++limit) {
+            check(limit, 3 * whole + 64);
+            ASSERT_FALSE(HasFatalFailure()) << "limit " << limit;
         }
     }
 }
 
-// The kernel's encoders alone, from and into heap spans of exactly the
-// size they read and write (so that a sanitizer sees any byte read or
-// written past either end): every whole number of groups and of full lines
-// of 0 to 3000 bytes, and a few large spans, taken at random offsets of
+// The kernel's encoders alone, from and into spans of exactly the size
+// they read and write, each flush against an inaccessible page at its end
+// and then at its start: every whole number of groups and of full lines of
+// 0 to 3000 bytes, and a few large spans, taken at random offsets of
 // random bytes.
 TEST_P(BulkPath, EncodersReadAndWriteOnlyTheirSpans) {
     const BulkKernel& kernel = *GetParam();
     const std::string pool = random_bytes(400000, 23);
-    const auto exact = [](std::size_t size) { return std::make_unique<unsigned char[]>(size); };
-    const auto span_at = [&](std::size_t size) {
-        auto span = exact(size);
-        const std::size_t offset = random_() % (pool.size() - size + 1);
-        std::copy_n(pool.begin() + static_cast<long>(offset), size, span.get());
-        return span;
+    const auto piece = [&](std::size_t size) {
+        return std::string_view(pool).substr(random_() % (pool.size() - size + 1), size);
     };
     std::vector<std::size_t> group_counts;
     for (std::size_t groups = 0; groups <= 1000; ++groups) {
         group_counts.push_back(groups);
     }
     group_counts.insert(group_counts.end(), {15 * 1024 + 1, 33333, 100000});
-    for (const std::size_t groups : group_counts) {
-        const auto in = span_at(3 * groups);
-        const auto out = exact(4 * groups);
-        kernel.encode_groups(in.get(), groups, out.get());
-        std::string expected = reference_encode(std::string(in.get(), in.get() + 3 * groups));
-        expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
-        ASSERT_EQ(std::string(out.get(), out.get() + 4 * groups), expected) << groups << " groups";
-    }
     std::vector<std::size_t> line_counts;
     for (std::size_t lines = 0; lines * line_bytes <= 3000; ++lines) {
         line_counts.push_back(lines);
     }
     line_counts.push_back(2222);
-    for (const std::size_t lines : line_counts) {
-        const auto in = span_at(lines * line_bytes);
-        const auto out = exact(lines * line_text_bytes);
-        kernel.encode_lines(in.get(), lines, out.get());
-        ASSERT_EQ(std::string(out.get(), out.get() + lines * line_text_bytes),
-                  reference_encode(std::string(in.get(), in.get() + lines * line_bytes)))
-            << lines << " lines";
+    for (const Flush flush : both_flushes) {
+        SCOPED_TRACE(flush_name(flush));
+        for (const std::size_t groups : group_counts) {
+            const std::string_view bytes = piece(3 * groups);
+            const GuardedSpan in(bytes, flush);
+            const GuardedSpan out(4 * groups, flush);
+            kernel.encode_groups(in.data(), groups, out.data());
+            std::string expected = reference_encode(std::string(bytes));
+            expected.erase(std::remove(expected.begin(), expected.end(), '\n'), expected.end());
+            ASSERT_EQ(out.view(), expected) << groups << " groups";
+        }
+        for (const std::size_t lines : line_counts) {
+            const std::string_view bytes = piece(lines * line_bytes);
+            const GuardedSpan in(bytes, flush);
+            const GuardedSpan out(lines * line_text_bytes, flush);
+            kernel.encode_lines(in.data(), lines, out.data());
+            ASSERT_EQ(out.view(), reference_encode(std::string(bytes))) << lines << " lines";
+        }
+    }
+}
+
+// The decode loop with the stand-in of each kernel shape, on clean text
+// and on each noise shape, whole: what the per-value path gives; where two
+// lines in three are clean, the line path taken for every clean line (after
+// noisy ones too, where a clean line ends the holding) but those the loop
+// leaves to the portable kernel at the end; the held store used where, and
+// only where, a line holds characters outside the alphabet.
+template <class Shape>
+class StandInDecodeLoop : public ::testing::Test {};
+
+TYPED_TEST_SUITE(StandInDecodeLoop, KernelShapes, KernelShapeName);
+
+// The lines of a text: how many, how many of them are line_length alphabet
+// characters and a line end, and whether any has a character outside the
+// alphabet but its line end.
+struct Lines {
+    std::size_t all = 0;
+    std::size_t clean = 0;
+    bool noisy = false;
+};
+
+Lines lines_of(std::string_view text) {
+    Lines lines;
+    for (std::size_t start = 0; start < text.size(); ++lines.all) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, feed - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const bool clean = std::all_of(line.begin(), line.end(), [](char c) {
+            return alphabet_value(static_cast<unsigned char>(c)) >= 0;
+        });
+        lines.clean += clean && line.size() == std::size_t{line_length} && feed < text.size();
+        lines.noisy = lines.noisy || !clean;
+        start = feed + 1;
+    }
+    return lines;
+}
+
+TYPED_TEST(StandInDecodeLoop, TakesTheLinePathAndHoldsOnlyForNoise) {
+    // The lines within the input the loop keeps ahead of itself.
+    constexpr std::size_t end_lines =
+        decode_loop::Room<PlainKernel<TypeParam>>::input / line_length + 1;
+    constexpr std::size_t no_limit = ~std::size_t{0} / 4;
+    std::mt19937 random(5);
+    const std::string clean = reference_encode(random_bytes(line_bytes * 300, 5));
+    std::vector<std::pair<const char*, std::string>> texts = {{"Clean", clean},
+                                                              {"CleanWithCrLf", with_crlf(clean)}};
+    for (const NoiseShape& shape : noise_shapes) {
+        texts.emplace_back(shape.name, reshape(clean, shape.shape, random));
+    }
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const GuardedSpan in(text, Flush::end);
+        const GuardedSpan out(text.size(), Flush::end);
+        StepCounts counts;
+        const DecodeRun run = decode_run_plain<TypeParam>(counts, in.data(), in.size(), no_limit,
+                                                          false, out.data(), out.size());
+        expect_run(run, text, no_limit, false, out.view());
+        const Lines lines = lines_of(text);
+        if (3 * lines.clean >= 2 * lines.all) {
+            EXPECT_GE(counts.clean_lines + end_lines, lines.clean);
+        }
+        if (lines.noisy) {
+            EXPECT_GT(counts.compresses, 0u);
+        } else {
+            EXPECT_EQ(counts.compresses, 0u);
+        }
     }
 }
 
@@ -550,6 +695,9 @@ TEST_P(BulkPath, OneCallGoesAsFarAsTheBuffersAllow) {
 // Each kernel against the per-value path.
 INSTANTIATE_TEST_SUITE_P(Kernels, BulkPath,
                          ::testing::ValuesIn(kernels_listed(PerValuePath::left_out)),
+                         kernel_test_name);
+// And the decode loop with each kernel shape's stand-in, on every CPU.
+INSTANTIATE_TEST_SUITE_P(StandIns, BulkPath, ::testing::ValuesIn(stand_in_kernels()),
                          kernel_test_name);
 
 }  // namespace

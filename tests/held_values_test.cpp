@@ -1,6 +1,6 @@
 // The held values of the SIMD decoders: what goes in comes out in order,
-// across the moves back, at the block widths the kernels use, and a step
-// that leaves too many pending is caught where assertions are on.
+// across the moves back, in the store of each kernel shape, and a step that
+// leaves too many pending is caught where assertions are on.
 #include "engine/held_values.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +8,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/decode_loop.h"
+#include "support/plain_kernel.h"
+
 namespace quadrix::test {
 namespace {
 
-// Takes `steps` steps of step_blocks blocks each, every block keeping a
-// pseudo-random number of values (all of them now and then, the most a
-// step can add) and storing a whole block as a compress step may, then
-// packs while a step is ready, as a kernel does; checks that every packed
-// step and the rest hold the values in the order they were taken.
-template <std::size_t block, std::size_t step_blocks>
-void check_order(std::size_t steps) {
-    using Held = HeldValues<block, step_blocks>;
+// The store of a kernel shape as the decode loop makes it, two blocks a
+// step: takes `steps` steps, every block keeping a pseudo-random number of
+// values (all of them now and then, the most a step can add) and storing a
+// whole block as a compress step may, then packs while a block is ready,
+// up to two, as the loop does; checks that fewer than the lag's values are
+// pending after every step, and that every packed block and the rest hold
+// the values in the order they were taken.
+template <class Shape>
+class HeldValuesAtKernelShape : public ::testing::Test {};
+
+TYPED_TEST_SUITE(HeldValuesAtKernelShape, KernelShapes, KernelShapeName);
+
+TYPED_TEST(HeldValuesAtKernelShape, ValuesComeOutInOrder) {
+    constexpr std::size_t block = TypeParam::block;
+    constexpr std::size_t step_blocks = 2;
+    constexpr std::size_t steps = 100000;
+    using Held = typename decode_loop::Room<PlainKernel<TypeParam>>::Held;
     typename Held::Store store;
     Held held(store);
     std::uint32_t state = 7;
@@ -30,7 +42,7 @@ void check_order(std::size_t steps) {
             state = state * 1664525u + 1013904223u;
             const std::size_t kept = state >> 31 != 0 ? block : (state >> 8) % (block + 1);
             unsigned char* const to = held.to_compress();
-            std::memset(to, 0xEE, block);  // what a compress step leaves past the kept ones
+            std::memset(to, spare_byte, block);  // what a compress step leaves past the kept ones
             for (std::size_t k = 0; k < kept; ++k) {
                 to[k] = next_in;
                 next_in = static_cast<unsigned char>((next_in + 1) % 64);
@@ -38,7 +50,7 @@ void check_order(std::size_t steps) {
             held.took(kept);
             taken += kept;
         }
-        for (std::size_t p = 0; p < step_blocks && held.step_ready(); ++p) {
+        for (std::size_t p = 0; p < step_blocks && held.pending() >= Held::ready_at; ++p) {
             const unsigned char* const values = held.take_step();
             for (std::size_t k = 0; k < block; ++k) {
                 ASSERT_EQ(values[k], next_out) << "step " << step << ", value " << k;
@@ -46,11 +58,11 @@ void check_order(std::size_t steps) {
             }
         }
         held.end_step();
-        ASSERT_LT(held.pending(), held_lag + block) << "step " << step;
+        ASSERT_LT(held.pending(), Held::ready_at) << "step " << step;
     }
     EXPECT_GT(taken, 10 * held_capacity) << "the test goes round the store many times";
-    // The rest: whole steps, then the last whole groups.
-    while (held.pending() % 4 != 0) {
+    // The rest: whole blocks, then the last whole groups.
+    while (!held.whole_groups()) {
         held.to_compress()[0] = next_in;
         next_in = static_cast<unsigned char>((next_in + 1) % 64);
         held.took(1);
@@ -70,18 +82,6 @@ void check_order(std::size_t steps) {
     }
     EXPECT_TRUE(held.empty());
     EXPECT_EQ(next_out, next_in);
-}
-
-TEST(HeldValues, ValuesComeOutInOrderWith32CharacterBlocksTwoAStep) {
-    check_order<32, 2>(100000);
-}
-
-TEST(HeldValues, ValuesComeOutInOrderWith16CharacterBlocksFourAStep) {
-    check_order<16, 4>(100000);
-}
-
-TEST(HeldValues, ValuesComeOutInOrderWith16CharacterBlocksOneAStep) {
-    check_order<16, 1>(100000);
 }
 
 TEST(HeldValues, AStepThatLeavesTooManyPendingIsCaught) {
