@@ -11,9 +11,11 @@
 #   lint     groff-base, man-db and lintian: the checks of the install
 #            tree's manual page and of the package (lintian alone pulls
 #            in some 150 packages, which a packager need not have)
-#   release  debootstrap, debhelper, fakeroot, faketime, lintian and
-#            diffoscope: the Debian package built in a clean root, and the
-#            reproducibility check (with the windows set for its ZIP)
+#   release  debootstrap, build-essential, debhelper, fakeroot, faketime,
+#            lintian and diffoscope: the Debian package built in a clean
+#            root, and the reproducibility check (with the windows set for
+#            its ZIP), whose dpkg-buildpackage wants build-essential itself
+#            installed, not only a compiler
 #   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
 #            and valgrind: presets asan, m32 and fuzz, memcheck, the
 #            instruction counts
@@ -25,6 +27,7 @@
 #            presets arm64, s390x, riscv64, noavx2 and qemu64
 #   analysis clang-tidy-14 and cppcheck: tools/analyse.sh (with the sets
 #            build, gtest and windows, whose presets it configures)
+#   ci       debootstrap: .ci/run, which runs the rest in a root it makes
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #
@@ -36,7 +39,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|bench}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|robust|windows|cross|analysis|ci|bench}..." >&2
     exit 2
 }
 
@@ -87,6 +90,7 @@ for set in "$@"; do
         ;;
     release)
         need debootstrap has_commands debootstrap
+        need build-essential has_package build-essential
         need debhelper has_commands dh
         need dpkg-dev has_commands dpkg-buildpackage
         need fakeroot has_commands fakeroot
@@ -125,6 +129,9 @@ for set in "$@"; do
     analysis)
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
+        ;;
+    ci)
+        need debootstrap has_commands debootstrap
         ;;
     bench)
         need hyperfine has_commands hyperfine
