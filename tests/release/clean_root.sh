@@ -25,7 +25,7 @@ clean_root_remove() {
     [ -n "$clean_root" ] || return 0
     local mount
     awk -v root="$clean_root/" 'index($5, root) == 1 { print $5 }' /proc/self/mountinfo | tac |
-        while read -r mount; do umount -l "$mount" || true; done
+        while read -r mount; do umount -l "$mount" 2>/dev/null || true; done
     rm -rf --one-file-system "$clean_root"
     clean_root=
 }
