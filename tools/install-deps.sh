@@ -16,9 +16,9 @@
 #            root, and the reproducibility check (with the windows set for
 #            its ZIP), whose dpkg-buildpackage wants build-essential itself
 #            installed, not only a compiler
-#   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
-#            and valgrind: presets asan, m32 and fuzz, memcheck, the
-#            instruction counts
+#   robust   clang-14 with libFuzzer and llvm-symbolizer, g++-12-multilib,
+#            GoogleTest's sources and valgrind: presets asan, m32 and fuzz,
+#            memcheck, the instruction counts
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
 #            fakeroot, wixl and msitools: preset windows, its ZIP and its
 #            installer
@@ -101,6 +101,8 @@ for set in "$@"; do
     robust)
         need clang-14 has_commands clang++-14
         need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+        # llvm-symbolizer names the functions in the fuzz targets' reports.
+        need llvm-14 has_commands llvm-symbolizer-14
         # g++-12-multilib rather than g++-multilib: the latter's
         # gcc-multilib conflicts with every cross compiler (the arm64 one);
         # the kernel headers' asm/ folder it would link into /usr/include
