@@ -11,16 +11,18 @@
 #   lint     groff-base, man-db and lintian: the checks of the install
 #            tree's manual page and of the package (lintian alone pulls
 #            in some 150 packages, which a packager need not have)
-#   release  debootstrap, debhelper, fakeroot, faketime, lintian and
-#            diffoscope: the Debian package built in a clean root, and the
-#            reproducibility check (with the windows set for its ZIP)
+#   release  debootstrap, build-essential, debhelper, fakeroot, faketime,
+#            lintian and diffoscope: the Debian package built in a clean
+#            root, and the reproducibility check (with the windows set for
+#            its ZIP), whose dpkg-buildpackage wants build-essential itself
+#            installed, not only a compiler
 #   dist     git, rpm, rpmlint, cpio, g++-aarch64-linux-gnu, qemu-user
 #            and GoogleTest's sources: the source tarball, the static
 #            programs (presets static and static-arm64), the RPMs and their
 #            checks (tools/make-release.sh, tests/release/check_release.sh)
-#   robust   clang-14 with libFuzzer, g++-12-multilib, GoogleTest's sources
-#            and valgrind: presets asan, m32 and fuzz, memcheck, the
-#            instruction counts
+#   robust   clang-14 with libFuzzer and llvm-symbolizer, g++-12-multilib,
+#            GoogleTest's sources and valgrind: presets asan, m32 and fuzz,
+#            memcheck, the instruction counts
 #   windows  mingw-w64 (posix threads), wine, GoogleTest's sources, unzip,
 #            fakeroot, wixl and msitools: preset windows, its ZIP and its
 #            installer
@@ -33,6 +35,7 @@
 #            (with the sets build, gtest and windows, whose presets it
 #            configures); similarity-tester: sim_c++, which HACKING.md's
 #            commit conventions use to find code written twice
+#   ci       debootstrap: .ci/run, which runs the rest in a root it makes
 #   bench    hyperfine, gnuplot, jq, time, openssl, Google Benchmark and
 #            valgrind: the scripts and the kernel benchmark in bench/
 #   coverage gcovr: the report of preset coverage (with the sets build and
@@ -47,7 +50,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|bench|coverage}..." >&2
+    echo "usage: $0 [-n] {build|gtest|package|lint|release|dist|robust|windows|mounts|cross|analysis|ci|bench|coverage}..." >&2
     exit 2
 }
 
@@ -98,6 +101,7 @@ for set in "$@"; do
         ;;
     release)
         need debootstrap has_commands debootstrap
+        need build-essential has_package build-essential
         need debhelper has_commands dh
         need dpkg-dev has_commands dpkg-buildpackage
         need fakeroot has_commands fakeroot
@@ -117,6 +121,8 @@ for set in "$@"; do
     robust)
         need clang-14 has_commands clang++-14
         need libclang-rt-14-dev has_file "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+        # llvm-symbolizer names the functions in the fuzz targets' reports.
+        need llvm-14 has_commands llvm-symbolizer-14
         # g++-12-multilib rather than g++-multilib: the latter's
         # gcc-multilib conflicts with every cross compiler (the arm64 one);
         # the kernel headers' asm/ folder it would link into /usr/include
@@ -150,6 +156,9 @@ for set in "$@"; do
         need clang-tidy-14 has_commands clang-tidy-14 run-clang-tidy-14
         need cppcheck has_commands cppcheck
         need similarity-tester has_commands sim_c++
+        ;;
+    ci)
+        need debootstrap has_commands debootstrap
         ;;
     bench)
         need hyperfine has_commands hyperfine

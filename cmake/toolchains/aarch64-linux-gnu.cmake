@@ -21,8 +21,8 @@ else()
 endif()
 
 # Google Benchmark for the kernel benchmark: Debian's arm64 package,
-# unpacked into the root above by unpack-arm64-benchmark.sh (.ci/run runs
-# it); without it the benchmark alone is left out.
+# unpacked into the root above by unpack-arm64-benchmark.sh (.ci/steps
+# runs it); without it the benchmark alone is left out.
 set(quadrix_arm64_benchmark ${QUADRIX_TARGET_ROOT}/lib/aarch64-linux-gnu/cmake/benchmark)
 if(EXISTS ${quadrix_arm64_benchmark}/benchmarkConfig.cmake)
   set(benchmark_DIR ${quadrix_arm64_benchmark})

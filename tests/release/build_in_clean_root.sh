@@ -25,32 +25,18 @@ while [ $# -gt 0 ]; do
     cross+=("$2")
     shift 2
 done
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
-[ "$(id -u)" = 0 ] || { echo "$0: needs root (debootstrap, chroot)" >&2; exit 1; }
+# shellcheck source=tests/release/clean_root.sh
+source "$source_tree/tests/release/clean_root.sh"
 rm -f "$out"/quadrix_* "$out"/quadrix-dbgsym_*
 
-root=$(mktemp -d /var/tmp/quadrix-root.XXXXXX)
-chmod 755 "$root" # apt downloads as its own user, _apt
-mounted=()
-cleanup() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
-    rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
 step() { echo "== $* ($(date -u +%T))"; }
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+in_root() { in_clean_root LC_ALL=C.UTF-8 "$@"; }
 
-step "debootstrap bookworm, minbase"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$out/debootstrap.log" 2>&1 ||
-    { tail -20 "$out/debootstrap.log" >&2; exit 1; }
+clean_root_make "$out/debootstrap.log"
+root=$clean_root
 # The tests need /dev/full, pseudo-terminals and /proc/self.
-for fs in proc dev dev/pts; do
-    mkdir -p "$root/$fs"
-    if [ "$fs" = proc ]; then mount -t proc proc "$root/proc"; else mount --bind "/$fs" "$root/$fs"; fi
-    mounted+=("$root/$fs")
-done
+clean_root_mount proc dev dev/pts
 
 step "source package from the tree"
 mkdir -p "$root/build"
