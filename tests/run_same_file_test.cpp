@@ -372,6 +372,13 @@ TEST(LoopDevice, IsTheFileBehindIt) {
         quadrix_program, {"-d", "-q", "t.b64", through_link(other.name)}, "", dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, banner());
+    // The run's close is the device's last only when no one else holds it
+    // open (a test beside this one may, through losetup --find); fsync
+    // writes the device's cache through to the file either way.
+    const int device = ::open(other.name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(device, 0) << std::strerror(errno);
+    EXPECT_EQ(::fsync(device), 0) << std::strerror(errno);
+    ::close(device);
     EXPECT_EQ(read_file(dir.file("disk")).substr(0, bytes.size()), bytes);
     EXPECT_EQ(read_file(dir.file("t.b64")), text);
 }
