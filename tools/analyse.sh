@@ -77,10 +77,12 @@ sed 's/\x1b\[[0-9;]*m//g' build-analysis/clang-tidy.txt build-analysis-windows/c
 #     GoogleTest's parameters, which cppcheck does not follow.
 #   resourceLeak in the tests: a failed assertion ends a test early and may
 #     leave a descriptor open in a process that ends soon after.
+# and tools/cppcheck-typed-tests.cfg, for GoogleTest's typed tests, which
+# cppcheck's own googletest library does not describe.
 for dir in build-analysis build-analysis-windows; do
     step "cppcheck: $dir"
     cppcheck --project="$dir/compile_commands.json" -i/usr/src/googletest \
-        --library=googletest --library=posix --std=c++20 \
+        --library=googletest --library=tools/cppcheck-typed-tests.cfg --library=posix --std=c++20 \
         --enable=warning,style,performance,portability --inline-suppr --suppress=useStlAlgorithm \
         --suppress=missingIncludeSystem --suppress="unusedStructMember:tests/*" \
         --suppress="resourceLeak:tests/*" -j "$jobs" --quiet --error-exitcode=1 \

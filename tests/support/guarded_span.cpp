@@ -25,7 +25,9 @@ GuardedSpan::GuardedSpan(std::size_t size, Flush flush, unsigned char fill) : si
     const std::size_t page = page_size();
     const std::size_t span_pages = (size + page - 1) / page;
     mapped_ = (span_pages + 2) * page;
+    // An anonymous mapping takes no file: its descriptor is -1.
     void* const mapping =
+        // cppcheck-suppress invalidFunctionArg
         ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         fail("mmap");
