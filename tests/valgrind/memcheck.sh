@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs both programs under valgrind's memcheck on a few whole runs: both
 # directions across many buffers, the prompts, a help page, a full device
-# and an unreadable input. Each run must end with its own status and
-# memcheck must report no error.
+# and an unreadable input; then the decode loop's tests through its
+# stand-in kernels. Each run must end with its own status and memcheck
+# must report no error.
 #   usage: tests/valgrind/memcheck.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: memcheck.sh BUILD_DIR}" && pwd)
@@ -47,6 +48,12 @@ check 98 "\n" quadrix a b c
 check 1 "" quadrix -e data.bin full
 check 1 "" quadrix -d mem out
 check 1 "" quadrix -e data.bin data.bin
+
+# The decode loop through its plain C++ stand-ins, at each kernel's shape:
+# valgrind's CPU runs no SIMD kernel past AVX2, and the loop's spans and
+# held values are what memcheck should see.
+check 0 "" tests/quadrix_unit_tests --gtest_brief=1 \
+    --gtest_filter='StandInDecodeLoop/*:HeldValuesAtKernelShape/*:StandIns/BulkPath.DecodeRunTakesWholeGroupsAndEndsAfterTheLast/*:StandIns/BulkPath.CharactersOutsideTheAlphabetInsideLines/*'
 
 if [ "$failures" -ne 0 ]; then
     echo "memcheck: $failures run(s) failed" >&2
